@@ -1,0 +1,30 @@
+// What the adapters need from the world around them, passed in so that tests can replace each
+// part: the secret prompt, the clock of the loops, where results go, and the network settings.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "net/clock.h"
+#include "net/endpoints.h"
+#include "net/http.h"
+#include "net/result.h"
+
+namespace model {
+
+struct Services {
+  // Asks the user for the secret called `name` ("API key", ...); passphrase::Read in the program.
+  std::function<net::Result<std::string>(std::string_view name)> prompt;
+  net::Clock* clock = nullptr;
+  // Standard output: results and the sell loops' event lines.
+  std::ostream* out = nullptr;
+  net::HttpOptions http;
+  net::Endpoints endpoints;
+  // Period of the polling sell loops.
+  std::chrono::milliseconds pollPeriod{60'000};
+};
+
+}  // namespace model

@@ -1,0 +1,24 @@
+// Time as the long-running loops see it. Production code uses SystemClock(); tests pass a clock
+// whose SleepUntil() moves its own time forward at once, so a minute-long loop runs in
+// microseconds.
+#pragma once
+
+#include <chrono>
+
+namespace net {
+
+class Clock {
+ public:
+  using TimePoint = std::chrono::system_clock::time_point;
+
+  virtual ~Clock() = default;
+  // The current wall-clock time.
+  virtual TimePoint Now() = 0;
+  // Blocks until `when` has come (returns at once when it has passed already).
+  virtual void SleepUntil(TimePoint when) = 0;
+};
+
+// The real clock of the machine.
+Clock& SystemClock();
+
+}  // namespace net

@@ -1,0 +1,68 @@
+// The one HTTP layer of the program, on libcurl. Each HttpClient keeps one curl handle, so calls
+// of one client share a kept-alive connection. TLS certificate and host-name verification are
+// always on; DIPHARVESTER_CA_FILE (HttpOptions::caFile) adds trusted CAs. Every request has a
+// connect time limit and a whole-request time limit.
+//
+// Error texts name the method, the host and what failed; they never contain the query string,
+// a header value or the body, since those may carry a key or a signature.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "net/result.h"
+
+namespace net {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method;  // "GET", "POST" or "DELETE"
+  std::string url;
+  std::vector<HttpHeader> headers;
+  std::string body;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::vector<HttpHeader> headers;  // in the order received, names as sent by the server
+  std::string body;
+
+  // The values of every header called `name` (case-insensitive), in order.
+  std::vector<std::string> HeaderValues(std::string_view name) const;
+};
+
+struct HttpOptions {
+  std::chrono::milliseconds connectTimeout{10'000};
+  std::chrono::milliseconds requestTimeout{30'000};
+  std::string caFile;  // extra trusted CAs (PEM), beside the system's store; empty for none
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpOptions options = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Sends the request and returns the status, headers and whole body; any status is a result.
+  // Fails on a transport error (connect, TLS, time limit), with a text free of secrets.
+  Result<HttpResponse> Send(const HttpRequest& request);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// application/x-www-form-urlencoded text of the pairs, in the order given: name=value joined by
+// '&', both percent-encoded, a space as '+'.
+std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+}  // namespace net

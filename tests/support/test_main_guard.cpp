@@ -1,0 +1,1 @@
+// Test support library: fake servers, child processes under a pseudo-terminal, shared fixtures.
