@@ -12,12 +12,13 @@
 #include "net/endpoints.h"
 #include "net/http.h"
 #include "net/result.h"
+#include "passphrase/passphrase.h"
 
 namespace model {
 
 struct Services {
   // Asks the user for the secret called `name` ("API key", ...); passphrase::Read in the program.
-  std::function<net::Result<std::string>(std::string_view name)> prompt;
+  passphrase::Prompt prompt;
   net::Clock* clock = nullptr;
   // Standard output: results and the sell loops' event lines.
   std::ostream* out = nullptr;

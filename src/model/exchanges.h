@@ -1,0 +1,34 @@
+// The table of the four supported exchanges, and the currency look-ups.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "model/currency.h"
+#include "model/exchange.h"
+#include "model/market.h"
+#include "model/services.h"
+
+namespace model {
+
+class Exchanges : public std::vector<std::unique_ptr<Exchange>> {
+ public:
+  // The first exchange whose name equals `name` with case folded; null when none does.
+  Exchange* FindByName(std::string_view name) const;
+};
+
+// One new adapter of each kind (GDAX, Bittrex, Bitstamp, CEX.IO, in this order), working in
+// `services`, which must outlive the table. Makes no request.
+Exchanges NewExchanges(const Services& services);
+
+// The table as compact JSON: [{"name":..,"url":..,"rest":{..},"websocket":{..},"country":..},..].
+net::Result<std::string> EncodeExchanges(const Exchanges& exchanges);
+
+// The currency whose code equals `data` with case folded ("btc" is BTC); None when there is none.
+Currency NewCurrency(std::string_view data);
+
+// The base currency of the first market named exactly `market`; None when there is none.
+Currency GetCurrency(const std::vector<Market>& markets, std::string_view market);
+
+}  // namespace model

@@ -1,0 +1,20 @@
+// The prompt for secrets: API keys, secrets and Pushover keys are typed at every start and never
+// echoed or stored.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "net/result.h"
+
+namespace passphrase {
+
+// Asks for the secret called `name`; what the program calls Read through, so tests can answer.
+using Prompt = std::function<net::Result<std::string>(std::string_view name)>;
+
+// Writes "Please enter your <name>: " to the controlling terminal (else standard error) and
+// reads one line without echo (from the terminal, else standard input), line end removed.
+net::Result<std::string> Read(std::string_view name);
+
+}  // namespace passphrase
