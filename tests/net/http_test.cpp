@@ -2,6 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "net/redacted_url.h"
 #include "support/fake_http_server.h"
@@ -112,6 +119,45 @@ TEST(HttpClient, TrustsTheTestCaOnlyThroughTheCaFile) {
 
   net::HttpClient trusting(TrustingTestCa());
   EXPECT_TRUE(trusting.Send({"GET", server.BaseUrl() + "/"}).has_value());
+}
+
+// In a child process with its own mount namespace, the system's CA bundle is replaced by one that
+// holds only the test CA; the extra CA file holds the self-signed certificate. Both servers must
+// then be trusted: the CA file adds to the system's store rather than replacing it.
+int TrustCheckInPrivateMountNamespace(const std::string& extraCaFile) {
+  if (unshare(CLONE_NEWNS) != 0) return 77;
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+  if (mount(TestCertificates().caFile.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND,
+            nullptr) != 0) {
+    return 77;
+  }
+  FakeHttpServer bySystemCa(Echo, TestCertificates().server);
+  FakeHttpServer byExtraCa(Echo, TestCertificates().untrusted);
+  net::HttpClient plain;
+  net::HttpClient extended({.caFile = extraCaFile});
+  bool ok = plain.Send({"GET", bySystemCa.BaseUrl() + "/"}).has_value() &&
+            !plain.Send({"GET", byExtraCa.BaseUrl() + "/"}).has_value() &&
+            extended.Send({"GET", bySystemCa.BaseUrl() + "/"}).has_value() &&
+            extended.Send({"GET", byExtraCa.BaseUrl() + "/"}).has_value();
+  return ok ? 0 : 1;
+}
+
+TEST(HttpClient, TrustsTheSystemStoreAndTheCaFileTogether) {
+  std::string extraCaFile = ::testing::TempDir() + "extra-ca.pem";
+  std::ofstream(extraCaFile) << TestCertificates().untrusted.certificatePem;
+  fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(60);  // never outlive a broken check
+    _exit(TrustCheckInPrivateMountNamespace(extraCaFile));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::remove(extraCaFile.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(HttpClient, ChecksTheHostName) {
