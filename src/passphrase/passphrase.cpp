@@ -3,6 +3,8 @@
 
 namespace passphrase {
 
-net::Result<std::string> Read(std::string_view) { return net::Fail("passphrase: not available"); }
+net::Result<std::string> Read(std::string_view) {
+  return net::Fail("passphrase: not available");
+}
 
 }  // namespace passphrase
