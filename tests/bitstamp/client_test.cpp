@@ -256,4 +256,20 @@ TEST_F(ClientTest, TransportErrorsCarryNoSecret) {
   EXPECT_THAT(refused.error().message, Not(HasSubstr(kSecret)));
 }
 
+TEST(FakeBitstampChecks, RefusesABadSignatureAndAReusedNonce) {
+  // A clock that never moves gives every request the same nonce.
+  class FrozenClock final : public net::Clock {
+   public:
+    TimePoint Now() override { return sys_days{year{2017} / December / 1}; }
+    void SleepUntil(TimePoint) override {}
+  } frozen;
+  FakeBitstamp fake({kKey, kSecret, kCustomer});
+  bitstamp::Client wrongSecret(fake.BaseUrl(), kKey, "WRONG", kCustomer, {}, frozen);
+  EXPECT_EQ(wrongSecret.GetOpenOrders().error().message, "Invalid signature");
+  bitstamp::Client right(fake.BaseUrl(), kKey, kSecret, kCustomer, {}, frozen);
+  EXPECT_EQ(right.GetOpenOrders().error().message, "Invalid nonce");
+  EXPECT_THAT(fake.Problems(), ElementsAre("/open_orders/all/: Invalid signature",
+                                           "/open_orders/all/: Invalid nonce"));
+}
+
 }  // namespace
