@@ -1,7 +1,12 @@
 #include "command/registry.h"
 
 #include "command/about.h"
+#include "command/book.h"
 #include "command/exchanges.h"
+#include "command/markets.h"
+#include "command/order.h"
+#include "command/profits.h"
+#include "command/sell.h"
 
 namespace command {
 
@@ -17,7 +22,12 @@ CommandFactory Factory(const CommandMeta* meta) {
 Commands RegisterCommands(const CommandMeta* meta) {
   return {
       {"about", Factory<AboutCommand>(meta)},
+      {"book", Factory<BookCommand>(meta)},
       {"exchanges", Factory<ExchangesCommand>(meta)},
+      {"markets", Factory<MarketsCommand>(meta)},
+      {"order", Factory<OrderCommand>(meta)},
+      {"profits", Factory<ProfitsCommand>(meta)},
+      {"sell", Factory<SellCommand>(meta)},
   };
 }
 
