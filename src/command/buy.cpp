@@ -98,16 +98,33 @@ net::Result<std::optional<std::chrono::nanoseconds>> RepeatOption() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Hours(*hours));
 }
 
+// The Pushover keys and client of one run, asked for once and used by every repetition.
+struct Notices {
+  std::unique_ptr<net::HttpClient> http;
+  notify::Pushover api;
+  notify::PushoverKeys keys;
+};
+
 // Asks for the Pushover keys and verifies a typed user key with the service.
-net::Result<notify::PushoverKeys> PushoverKeys(const model::Services& services,
-                                               const notify::Pushover& api) {
+net::Status AskForNotices(const model::Services& services, Notices& notices) {
+  notices.http = std::make_unique<net::HttpClient>(services.http);
+  notices.api = notify::Pushover{notices.http.get(), services.endpoints.pushoverApi};
   auto keys = notify::PushoverPromptForKeys(services.prompt);
-  if (!keys) return keys;
-  if (!keys->userKey.empty()) {
-    auto valid = notify::PushoverVerifyRecipient(api, keys->appKey, keys->userKey);
-    if (!valid) return net::Fail(valid.error());
-  }
-  return keys;
+  if (!keys) return net::Fail(keys.error());
+  notices.keys = std::move(*keys);
+  if (notices.keys.userKey.empty()) return {};
+  return notify::PushoverVerifyRecipient(notices.api, notices.keys.appKey, notices.keys.userKey);
+}
+
+Repetition RepetitionOf(const model::Services& services, const notify::Pushover& api) {
+  Repetition repetition;
+  repetition.clock = services.clock != nullptr ? services.clock : &net::SystemClock();
+  repetition.out = services.out;
+  repetition.send = [&api](std::string_view appKey, std::string_view userKey,
+                           std::string_view message, std::string_view title) {
+    return notify::PushoverSendMessage(api, appKey, userKey, message, title);
+  };
+  return repetition;
 }
 
 }  // namespace
@@ -148,29 +165,16 @@ int BuyCommand::Run(const std::vector<std::string>& /*args*/) {
 
   const auto client = exchange.GetClient(!test);
   if (!client) return ReturnError(client.error());
-  std::unique_ptr<net::HttpClient> http;
-  notify::Pushover api;
-  notify::PushoverKeys keys;
+  Notices notices;
   if (!test) {
-    http = std::make_unique<net::HttpClient>(Services().http);
-    api = notify::Pushover{http.get(), Services().endpoints.pushoverApi};
-    auto typed = PushoverKeys(Services(), api);
-    if (!typed) return ReturnError(typed.error());
-    keys = std::move(*typed);
+    if (auto ready = AskForNotices(Services(), notices); !ready) return ReturnError(ready.error());
   }
-
   if (auto done = buy(*client, exchange, *options, *Services().out); !done) {
     return ReturnError(done.error());
   }
   if (!period->has_value()) return 0;
-  Repetition repetition;
-  repetition.clock = Services().clock != nullptr ? Services().clock : &net::SystemClock();
-  repetition.out = Services().out;
-  repetition.send = [&api](std::string_view appKey, std::string_view userKey,
-                           std::string_view message, std::string_view title) {
-    return notify::PushoverSendMessage(api, appKey, userKey, message, title);
-  };
-  buyEvery(**period, *client, exchange, *options, keys, repetition);
+  buyEvery(**period, *client, exchange, *options, notices.keys,
+           RepetitionOf(Services(), notices.api));
   return 0;
 }
 

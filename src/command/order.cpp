@@ -31,8 +31,8 @@ net::Result<double> RequiredFloat(std::string_view name) {
   return FloatOption(name, *text);
 }
 
-// The order of the options, checked in the order the user reads them in the help; the price
-// unrounded unless a multiplier is given.
+// The order that the options describe, checked one option after the other; the price stays as
+// typed.
 net::Result<model::Order> ReadOrder(model::Exchange& exchange) {
   model::Order order;
   const auto side = SideOption();
