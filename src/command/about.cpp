@@ -51,9 +51,13 @@ std::string AboutText(const std::string& appName, int year) {
   return std::string(Trim(text));
 }
 
-std::string AboutCommand::Help() const { return "Usage: ./dipharvester about"; }
+std::string AboutCommand::Help() const {
+  return "Usage: ./dipharvester about";
+}
 
-std::string AboutCommand::Synopsis() const { return "About " + Meta().AppName + "."; }
+std::string AboutCommand::Synopsis() const {
+  return "About " + Meta().AppName + ".";
+}
 
 int AboutCommand::Run(const std::vector<std::string>&) {
   const auto now =

@@ -60,8 +60,8 @@ std::string GeneralHelp(const std::string& name, const Commands& commands) {
   std::string text = "Usage: " + name + " [--version] [--help] <command> [<args>]\n\n";
   text += "Available commands are:\n";
   for (const auto& [word, factory] : commands) {
-    text += "    " + word + std::string(width - word.size(), ' ') + "    " +
-            factory()->Synopsis() + "\n";
+    text += "    " + word + std::string(width - word.size(), ' ') + "    " + factory()->Synopsis() +
+            "\n";
   }
   return text;
 }
@@ -87,7 +87,7 @@ int Cli::Run() const {
     if (r.install && r.uninstall) return 1;
     const char* home = Env(*this, "HOME");
     const net::Status done = r.install ? InstallBashCompletion(home, executable, name)
-                                : UninstallBashCompletion(home, name);
+                                       : UninstallBashCompletion(home, name);
     return done ? 0 : 1;
   }
   const auto found = commands.find(r.command);

@@ -17,14 +17,14 @@ namespace command {
 using Commands = std::map<std::string, CommandFactory>;
 
 struct Cli {
-  std::string name;                // the program's name, as the user types it
-  std::string version;             // printed by -v, -version and --version
-  std::vector<std::string> args;   // the command line without the program name
+  std::string name;               // the program's name, as the user types it
+  std::string version;            // printed by -v, -version and --version
+  std::vector<std::string> args;  // the command line without the program name
   Commands commands;
-  std::ostream* out = nullptr;     // completion candidates
-  std::ostream* err = nullptr;     // help and version
+  std::ostream* out = nullptr;                     // completion candidates
+  std::ostream* err = nullptr;                     // help and version
   std::function<const char*(const char*)> getenv;  // COMP_LINE, COMP_POINT and HOME
-  std::string executable;          // absolute path written into the shell's completion line
+  std::string executable;  // absolute path written into the shell's completion line
   // Runs just before the chosen command; a non-zero result ends the run with that exit code.
   std::function<int()> beforeRun;
 

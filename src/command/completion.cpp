@@ -65,9 +65,12 @@ net::Result<std::string> BashrcPath(const char* home) {
 // The whole file; empty when it does not exist.
 net::Result<std::string> ReadFile(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return std::string{};
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return std::string{};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return net::Fail("completion: cannot read " + path);
+  if (ec || status.type() != std::filesystem::file_type::regular || !in) {
+    return net::Fail("completion: cannot read " + path);
+  }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return net::Fail("completion: cannot read " + path);

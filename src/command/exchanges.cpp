@@ -4,9 +4,13 @@
 
 namespace command {
 
-std::string ExchangesCommand::Help() const { return "Usage: ./dipharvester exchanges"; }
+std::string ExchangesCommand::Help() const {
+  return "Usage: ./dipharvester exchanges";
+}
 
-std::string ExchangesCommand::Synopsis() const { return "Get a list of supported exchanges."; }
+std::string ExchangesCommand::Synopsis() const {
+  return "Get a list of supported exchanges.";
+}
 
 int ExchangesCommand::Run(const std::vector<std::string>&) {
   const auto json = model::EncodeExchanges(model::NewExchanges(Services()));
