@@ -48,7 +48,8 @@ net::Result<Reply> PostForm(const Pushover& api, std::string_view path, const Fo
   std::string url = api.baseUrl;
   while (!url.empty() && url.back() == '/') url.pop_back();
   url += path;
-  auto http = api.http->Send({"POST", url,
+  auto http = api.http->Send({"POST",
+                              url,
                               {{"Content-Type", "application/x-www-form-urlencoded"}},
                               net::FormEncode(form)});
   if (!http) return net::Fail(http.error());

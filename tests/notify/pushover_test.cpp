@@ -12,12 +12,12 @@
 
 namespace {
 
-using testsupport::FakePushover;
-using testsupport::FakeRequest;
-using testsupport::FakeResponse;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using testsupport::FakePushover;
+using testsupport::FakeRequest;
+using testsupport::FakeResponse;
 
 using Field = std::pair<std::string, std::string>;
 
@@ -42,7 +42,8 @@ class PushoverTest : public ::testing::Test {
   // Answers every message with the documented success body and `headers`.
   void AcceptWithHeaders(testsupport::FakeHeaders headers) {
     pushover_.SetHandler([headers](const FakeRequest&) {
-      FakeResponse reply = FakeResponse::Json(R"({"status":1,"request":"e460545a-8e5c-4bfd-b2ec-f3c3a1dbcbea"})");
+      FakeResponse reply =
+          FakeResponse::Json(R"({"status":1,"request":"e460545a-8e5c-4bfd-b2ec-f3c3a1dbcbea"})");
       reply.headers.insert(reply.headers.end(), headers.begin(), headers.end());
       return reply;
     });
@@ -80,10 +81,11 @@ TEST_F(PushoverTest, SendsAMessageWithAnExactForm) {
   EXPECT_EQ(request.body, std::string("token=") + kApp + "&user=" + kUser +
                               "&message=Sold+0.5+BTC+at+7000+%26+1%25+fee&priority=0"
                               "&title=Bitstamp+-+FILLED");
-  EXPECT_THAT(pushover_.Messages(),
-              ElementsAre(ElementsAre(Field{"token", kApp}, Field{"user", kUser},
-                                      Field{"message", "Sold 0.5 BTC at 7000 & 1% fee"},
-                                      Field{"priority", "0"}, Field{"title", "Bitstamp - FILLED"})));
+  EXPECT_THAT(
+      pushover_.Messages(),
+      ElementsAre(ElementsAre(Field{"token", kApp}, Field{"user", kUser},
+                              Field{"message", "Sold 0.5 BTC at 7000 & 1% fee"},
+                              Field{"priority", "0"}, Field{"title", "Bitstamp - FILLED"})));
 }
 
 TEST_F(PushoverTest, ReportsTheServicesErrorsOneALine) {
@@ -116,11 +118,14 @@ TEST_F(PushoverTest, NeedsEachRateLimitHeaderOnceAsAnInteger) {
     bool ok;
   } cases[] = {
       {"all three", join({limit, remaining, reset}), true},
-      {"names in lower case", {{"x-limit-app-limit", "1"}, {"x-limit-app-remaining", "0"}, {"x-limit-app-reset", "2"}}, true},
+      {"names in lower case",
+       {{"x-limit-app-limit", "1"}, {"x-limit-app-remaining", "0"}, {"x-limit-app-reset", "2"}},
+       true},
       {"none", {}, false},
       {"reset missing", join({limit, remaining}), false},
       {"limit doubled", join({limit, limit, remaining, reset}), false},
-      {"remaining not an integer", join({limit, {{"X-Limit-App-Remaining", "many"}}, reset}), false},
+      {"remaining not an integer", join({limit, {{"X-Limit-App-Remaining", "many"}}, reset}),
+       false},
       {"reset a decimal", join({limit, remaining, {{"X-Limit-App-Reset", "1.5"}}}), false},
       {"limit empty", join({{{"X-Limit-App-Limit", ""}}, remaining, reset}), false},
   };
@@ -175,13 +180,14 @@ TEST_F(PushoverTest, GivesUpOnAServerThatNeverAnswers) {
 }
 
 TEST(Pushover, RefusesAServerWithAnUntrustedCertificate) {
-  testsupport::FakeHttpServer impostor(&FakePushover::Documented, testsupport::TestCertificates().untrusted);
+  testsupport::FakeHttpServer impostor(&FakePushover::Documented,
+                                       testsupport::TestCertificates().untrusted);
   net::HttpClient http({.caFile = testsupport::TestCertificates().caFile});
   notify::Pushover api{&http, impostor.BaseUrl() + "/1"};
   auto sent = notify::PushoverSendMessage(api, kApp, kUser, "hello", "t");
   ASSERT_FALSE(sent.has_value());
-  EXPECT_EQ(sent.error().message,
-            "http: POST " + impostor.BaseUrl() + "/1/messages.json: certificate verification failed");
+  EXPECT_EQ(sent.error().message, "http: POST " + impostor.BaseUrl() +
+                                      "/1/messages.json: certificate verification failed");
   EXPECT_TRUE(impostor.Requests().empty());
 }
 
@@ -239,15 +245,31 @@ TEST(PushoverPromptForKeys, AsksForTheUserKeyOnlyAfterAnApplicationKey) {
     std::vector<std::string> asked;
     std::string app, user, error;
   } cases[] = {
-      {"both keys", {{"Pushover Application Key", kApp}, {"Pushover User Key", kUser}},
-       {"Pushover Application Key", "Pushover User Key"}, kApp, kUser, ""},
-      {"enter at the first prompt", {{"Pushover Application Key", ""}},
-       {"Pushover Application Key"}, "", "", ""},
-      {"first prompt fails", {{"Pushover Application Key", net::Fail("passphrase: end of input")}},
-       {"Pushover Application Key"}, "", "", "passphrase: end of input"},
+      {"both keys",
+       {{"Pushover Application Key", kApp}, {"Pushover User Key", kUser}},
+       {"Pushover Application Key", "Pushover User Key"},
+       kApp,
+       kUser,
+       ""},
+      {"enter at the first prompt",
+       {{"Pushover Application Key", ""}},
+       {"Pushover Application Key"},
+       "",
+       "",
+       ""},
+      {"first prompt fails",
+       {{"Pushover Application Key", net::Fail("passphrase: end of input")}},
+       {"Pushover Application Key"},
+       "",
+       "",
+       "passphrase: end of input"},
       {"second prompt fails",
-       {{"Pushover Application Key", kApp}, {"Pushover User Key", net::Fail("passphrase: end of input")}},
-       {"Pushover Application Key", "Pushover User Key"}, "", "", "passphrase: end of input"},
+       {{"Pushover Application Key", kApp},
+        {"Pushover User Key", net::Fail("passphrase: end of input")}},
+       {"Pushover Application Key", "Pushover User Key"},
+       "",
+       "",
+       "passphrase: end of input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

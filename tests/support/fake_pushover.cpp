@@ -65,12 +65,14 @@ FakeResponse FakePushover::Documented(const FakeRequest& request) {
   if (request.method == "POST" && request.Path() == "/1/users/validate.json") {
     if (!validToken) return Invalid("token", "application token is invalid");
     if (!validUser) return Invalid("user", "user key is invalid");
-    return FakeResponse::Json(std::string(R"({"status":1,"group":0,"devices":["iphone","nexus5x"],)") +
-                              R"("licenses":["iOS","Android"],)" + kRequestId + "}");
+    return FakeResponse::Json(
+        std::string(R"({"status":1,"group":0,"devices":["iphone","nexus5x"],)") +
+        R"("licenses":["iOS","Android"],)" + kRequestId + "}");
   }
   if (request.method == "POST" && request.Path() == "/1/messages.json") {
     if (!validToken) return Invalid("token", "application token is invalid");
-    if (!validUser) return Invalid("user", "user identifier is not a valid user, group, or subscribed user key");
+    if (!validUser)
+      return Invalid("user", "user identifier is not a valid user, group, or subscribed user key");
     if (Field(form, "message").empty()) return Invalid("message", "message cannot be blank");
     FakeResponse ok = FakeResponse::Json(std::string("{\"status\":1,") + kRequestId + "}");
     ok.headers.insert(ok.headers.end(), {{"X-Limit-App-Limit", "10000"},
@@ -83,14 +85,17 @@ FakeResponse FakePushover::Documented(const FakeRequest& request) {
 
 FakePushover::FakePushover() : server_(&FakePushover::Documented, TestCertificates().server) {}
 
-std::string FakePushover::BaseUrl() const { return server_.BaseUrl() + "/1"; }
+std::string FakePushover::BaseUrl() const {
+  return server_.BaseUrl() + "/1";
+}
 
 std::vector<FormFields> FakePushover::Messages() const {
   std::vector<FormFields> messages;
   for (const auto& request : server_.Requests()) {
     if (request.Path() != "/1/messages.json") continue;
     FormFields form = DecodeForm(request.body);
-    if (Field(form, "token") == kAppToken && Field(form, "user") == kUserKey) messages.push_back(form);
+    if (Field(form, "token") == kAppToken && Field(form, "user") == kUserKey)
+      messages.push_back(form);
   }
   return messages;
 }
