@@ -2,6 +2,7 @@
 
 #include "command/about.h"
 #include "command/book.h"
+#include "command/buy.h"
 #include "command/exchanges.h"
 #include "command/markets.h"
 #include "command/order.h"
@@ -23,6 +24,7 @@ Commands RegisterCommands(const CommandMeta* meta) {
   return {
       {"about", Factory<AboutCommand>(meta)},
       {"book", Factory<BookCommand>(meta)},
+      {"buy", Factory<BuyCommand>(meta)},
       {"exchanges", Factory<ExchangesCommand>(meta)},
       {"markets", Factory<MarketsCommand>(meta)},
       {"order", Factory<OrderCommand>(meta)},

@@ -13,6 +13,8 @@
 #include "command/buy.h"
 #include "command/buy_every.h"
 #include "command_fixture.h"
+#include "support/fake_pushover.h"
+#include "support/test_tls.h"
 
 namespace {
 
@@ -126,6 +128,66 @@ TEST_F(BuyRun, RepeatRunsTheLadderAgainEveryGivenHours) {
   EXPECT_EQ(stopping.sleeps[0] - start, 3h);
   EXPECT_EQ(stopping.sleeps[1] - start, 6h);
   EXPECT_EQ(out.str(), kLadder + kLadder);
+}
+
+// The Pushover keys typed at the start: a user key is verified before anything is placed, and
+// serves every error notice of the repetitions.
+class BuyWithPushover : public BuyRun {
+ protected:
+  BuyWithPushover() {
+    services.http.caFile = testsupport::TestCertificates().caFile;
+    services.endpoints.pushoverApi = pushover.BaseUrl();
+  }
+
+  testsupport::FakePushover pushover;
+};
+
+TEST_F(BuyWithPushover, AUserKeyIsVerifiedAndReceivesTheErrorsOfRepetitions) {
+  answers["Pushover Application Key"] = testsupport::FakePushover::kAppToken;
+  answers["Pushover User Key"] = testsupport::FakePushover::kUserKey;
+  int books = 0;
+  EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(3).WillRepeatedly([&](auto&&...) {
+    return ++books == 2 ? net::Result<model::Book>(net::Fail("bitstamp: http 502"))
+                        : net::Result<model::Book>(kWalls);
+  });
+  StoppingClock stopping(3);
+  services.clock = &stopping;
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(Run<command::BuyCommand>("buy", With({"--repeat=1"})), StopLoop);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(prompted, (std::vector<std::string>{"Pushover Application Key", "Pushover User Key"}));
+  const auto requests = pushover.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Path(), "/1/users/validate.json");
+  const auto messages = pushover.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  const testsupport::FormFields expected{{"token", testsupport::FakePushover::kAppToken},
+                                         {"user", testsupport::FakePushover::kUserKey},
+                                         {"message", "bitstamp: http 502"},
+                                         {"priority", "0"},
+                                         {"title", "Bitstamp - ERROR"}};
+  EXPECT_EQ(messages[0], expected);
+  EXPECT_THAT(log, HasSubstr(" bitstamp: http 502\n"));
+  EXPECT_EQ(out.str(), kLadder + kLadder);
+}
+
+TEST_F(BuyWithPushover, AMistypedUserKeyEndsTheCommandBeforeTheLadder) {
+  answers["Pushover Application Key"] = testsupport::FakePushover::kAppToken;
+  answers["Pushover User Key"] = std::string(testsupport::FakePushover::kUserKey).substr(1);
+  EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(0);
+  EXPECT_EQ(Run<command::BuyCommand>("buy", base), 1);
+  EXPECT_EQ(ErrorMessage(), "pushover: invalid recipient token");
+  EXPECT_TRUE(pushover.Requests().empty());
+}
+
+TEST_F(BuyWithPushover, AnUnknownUserKeyEndsTheCommandBeforeTheLadder) {
+  answers["Pushover Application Key"] = testsupport::FakePushover::kAppToken;
+  answers["Pushover User Key"] = std::string(30, 'x');
+  EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(0);
+  EXPECT_EQ(Run<command::BuyCommand>("buy", base), 1);
+  EXPECT_EQ(ErrorMessage(), "pushover: invalid recipient");
+  EXPECT_EQ(pushover.Requests().size(), 1u);
 }
 
 class BuyEvery : public BuyRun {

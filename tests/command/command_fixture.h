@@ -16,7 +16,6 @@
 #include "command/flag.h"
 #include "support/fake_clock.h"
 #include "support/mock_exchange.h"
-#include "support/pending_links.h"
 #include "model/services.h"
 
 namespace testing_support {

@@ -11,7 +11,6 @@
 #include "command/book_view.h"
 #include "command/ladder.h"
 #include "support/mock_exchange.h"
-#include "support/pending_links.h"
 
 // The cases name only the members that differ from the defaults; g++ 12 warns about the rest
 // even though they have default member initializers.
