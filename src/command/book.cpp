@@ -53,7 +53,9 @@ std::string BookCommand::Help() const {
          "  --agg      = aggregate to nearest multiple of agg";
 }
 
-std::string BookCommand::Synopsis() const { return "Get a list of open orders for a market."; }
+std::string BookCommand::Synopsis() const {
+  return "Get a list of open orders for a market.";
+}
 
 int BookCommand::Run(const std::vector<std::string>& /*args*/) {
   auto chosen = ExchangeOption(Meta());

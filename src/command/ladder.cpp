@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "command/book_view.h"
@@ -94,9 +94,9 @@ net::Status CheckDistance(const model::Book& book, const LadderOptions& o) {
       const double hi = std::max(book[i].Price, book[j].Price);
       const double pct = (hi - lo) / lo * 100;
       if (static_cast<double>(o.dist) > pct) {
-        return net::Fail("Distance between your " + o.market + " orders is " +
-                         Fixed(pct, 2) + " percent (too low, less than " +
-                         std::to_string(o.dist) + " percent). Please update your aggregation.");
+        return net::Fail("Distance between your " + o.market + " orders is " + Fixed(pct, 2) +
+                         " percent (too low, less than " + std::to_string(o.dist) +
+                         " percent). Please update your aggregation.");
       }
     }
   }
@@ -107,9 +107,14 @@ net::Status CheckDistance(const model::Book& book, const LadderOptions& o) {
 net::Status CheckSize(model::Exchange& exchange, const LadderOptions& o) {
   double least = 0;
   switch (model::GetCurrency(exchange.GetMarkets(), o.market)) {
-    case model::Currency::BTC: least = 0.02; break;
-    case model::Currency::ETH: least = 0.1; break;
-    default: break;
+    case model::Currency::BTC:
+      least = 0.02;
+      break;
+    case model::Currency::ETH:
+      least = 0.1;
+      break;
+    default:
+      break;
   }
   if (least > o.size) {
     return net::Fail("Cannot buy " + o.market + ". Size is too low. You must buy at least " +

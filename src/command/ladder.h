@@ -15,9 +15,9 @@
 namespace command {
 
 struct LadderOptions {
-  std::string market;  // already validated with IsMarket
-  double agg = 0;      // width of the book's price steps
-  double size = 0;     // amount of the base currency of each buy order
+  std::string market;     // already validated with IsMarket
+  double agg = 0;         // width of the book's price steps
+  double size = 0;        // amount of the base currency of each buy order
   std::int64_t dip = 4;   // percent below the 24-hour high under which walls must lie
   std::int64_t dist = 2;  // least distance in percent between the ladder's walls; <= 0: unchecked
   std::int64_t top = 4;   // number of orders wanted

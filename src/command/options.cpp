@@ -10,8 +10,8 @@ net::Result<ChosenExchange> ExchangeOption(const CommandMeta& meta) {
   auto [name, present] = CheckFlag("exchange");
   if (!present) return net::Fail("missing argument: exchange");
   ChosenExchange chosen;
-  chosen.table = meta.NewExchanges ? meta.NewExchanges(*meta.Services)
-                                   : model::NewExchanges(*meta.Services);
+  chosen.table =
+      meta.NewExchanges ? meta.NewExchanges(*meta.Services) : model::NewExchanges(*meta.Services);
   chosen.exchange = chosen.table.FindByName(name);
   if (chosen.exchange == nullptr) return net::Fail("exchange " + name + " does not exist");
   return chosen;

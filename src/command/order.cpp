@@ -77,7 +77,9 @@ std::string OrderCommand::Help() const {
          "  --multiplier = vector to multiply price with (optional, defaults to 1.0)";
 }
 
-std::string OrderCommand::Synopsis() const { return "Place an order with the specified exchange."; }
+std::string OrderCommand::Synopsis() const {
+  return "Place an order with the specified exchange.";
+}
 
 int OrderCommand::Run(const std::vector<std::string>& /*args*/) {
   auto chosen = ExchangeOption(Meta());

@@ -69,7 +69,9 @@ std::string ProfitsCommand::Help() const {
          "  --multiplier = price multiplier (optional, defaults to 1.05)";
 }
 
-std::string ProfitsCommand::Synopsis() const { return "Get a list of your profits."; }
+std::string ProfitsCommand::Synopsis() const {
+  return "Get a list of your profits.";
+}
 
 int ProfitsCommand::Run(const std::vector<std::string>& /*args*/) {
   auto chosen = ExchangeOption(Meta());

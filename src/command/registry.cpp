@@ -22,14 +22,10 @@ CommandFactory Factory(const CommandMeta* meta) {
 
 Commands RegisterCommands(const CommandMeta* meta) {
   return {
-      {"about", Factory<AboutCommand>(meta)},
-      {"book", Factory<BookCommand>(meta)},
-      {"buy", Factory<BuyCommand>(meta)},
-      {"exchanges", Factory<ExchangesCommand>(meta)},
-      {"markets", Factory<MarketsCommand>(meta)},
-      {"order", Factory<OrderCommand>(meta)},
-      {"profits", Factory<ProfitsCommand>(meta)},
-      {"sell", Factory<SellCommand>(meta)},
+      {"about", Factory<AboutCommand>(meta)},     {"book", Factory<BookCommand>(meta)},
+      {"buy", Factory<BuyCommand>(meta)},         {"exchanges", Factory<ExchangesCommand>(meta)},
+      {"markets", Factory<MarketsCommand>(meta)}, {"order", Factory<OrderCommand>(meta)},
+      {"profits", Factory<ProfitsCommand>(meta)}, {"sell", Factory<SellCommand>(meta)},
   };
 }
 

@@ -78,7 +78,9 @@ std::string SellCommand::Help() const {
          "  3 = everything (including opened and cancelled orders)";
 }
 
-std::string SellCommand::Synopsis() const { return "Opens new sell orders with the specified exchange."; }
+std::string SellCommand::Synopsis() const {
+  return "Opens new sell orders with the specified exchange.";
+}
 
 int SellCommand::Run(const std::vector<std::string>& /*args*/) {
   auto chosen = ExchangeOption(Meta());

@@ -12,7 +12,9 @@ namespace {
 // 2^63: every double q with -2^63 <= q < 2^63 truncates to a value of std::int64_t.
 constexpr double kInt64Bound = 9223372036854775808.0;
 
-bool ValidWidth(double agg) { return std::isfinite(agg) && agg > 0; }
+bool ValidWidth(double agg) {
+  return std::isfinite(agg) && agg > 0;
+}
 
 }  // namespace
 

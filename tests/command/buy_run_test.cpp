@@ -54,8 +54,9 @@ class BuyRun : public CommandFixture {
     ON_CALL(mock, GetBook(_, _, _, _)).WillByDefault(Return(kWalls));
     ON_CALL(mock, GetTicker(_)).WillByDefault(Return(100));
     ON_CALL(mock, Get24hHigh(_)).WillByDefault(Return(110));
-    ON_CALL(mock, GetMarkets()).WillByDefault(Return(std::vector<model::Market>{
-        {"BTC-EUR", model::Currency::BTC, model::Currency::EUR}}));
+    ON_CALL(mock, GetMarkets())
+        .WillByDefault(Return(
+            std::vector<model::Market>{{"BTC-EUR", model::Currency::BTC, model::Currency::EUR}}));
   }
 
   const std::vector<std::string> base{"--exchange=Bitstamp", "--market=BTC-EUR", "--agg=10",
@@ -93,15 +94,15 @@ TEST_F(BuyRun, LiveModeAsksForTheKeysAndPlacesTheLadder) {
   EXPECT_CALL(mock, GetClosed(_, "BTC-EUR"));
   model::Book placed;
   EXPECT_CALL(mock, Buy(_, "BTC-EUR", _, 0.05))
-      .WillOnce([&](const model::Client& client, const std::string&, model::Book& ladder,
-                    double) {
+      .WillOnce([&](const model::Client& client, const std::string&, model::Book& ladder, double) {
         EXPECT_EQ(std::any_cast<std::string>(client), "private");
         placed = ladder;
         return net::Status{};
       });
   EXPECT_EQ(Run<command::BuyCommand>("buy", With({"--top=2", "--dip=010"})), 0);
   EXPECT_EQ(placed.size(), 2u);
-  EXPECT_EQ(out.str(), R"([{"price":95,"size":4},{"price":90,"size":3}])" "\n");
+  EXPECT_EQ(out.str(), R"([{"price":95,"size":4},{"price":90,"size":3}])"
+                       "\n");
   // An empty application key: no user key is asked for.
   EXPECT_EQ(prompted, std::vector<std::string>{"Pushover Application Key"});
 }
@@ -222,8 +223,7 @@ class BuyEvery : public BuyRun {
       return {};
     };
     ::testing::internal::CaptureStderr();
-    command::buyEvery(2h, model::Client(std::string("private")), mock, options, keys,
-                      repetition);
+    command::buyEvery(2h, model::Client(std::string("private")), mock, options, keys, repetition);
     log = ::testing::internal::GetCapturedStderr();
   }
 
@@ -234,8 +234,7 @@ class BuyEvery : public BuyRun {
 TEST_F(BuyEvery, LogsAndPushesAnErrorAndGoesOn) {
   const auto start = clock.Now();
   RunThree({"app", "user"});
-  EXPECT_EQ(clock.sleeps,
-            (std::vector<net::Clock::TimePoint>{start + 2h, start + 4h, start + 6h}));
+  EXPECT_EQ(clock.sleeps, (std::vector<net::Clock::TimePoint>{start + 2h, start + 4h, start + 6h}));
   EXPECT_EQ(out.str(), kLadder + kLadder);
   EXPECT_THAT(log, HasSubstr(" bitstamp: http 502\n"));
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);

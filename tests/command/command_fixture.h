@@ -14,9 +14,9 @@
 
 #include "command/command.h"
 #include "command/flag.h"
+#include "model/services.h"
 #include "support/fake_clock.h"
 #include "support/mock_exchange.h"
-#include "model/services.h"
 
 namespace testing_support {
 

@@ -1,6 +1,8 @@
 // The rules of the buy-the-dip ladder as one table: each case gives what the exchange reports,
 // the options, and either the ladder that is placed and printed or the exact failure, together
 // with the last exchange operation that may be asked (later steps must not run).
+#include "command/ladder.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "command/book_view.h"
-#include "command/ladder.h"
 #include "support/mock_exchange.h"
 
 // The cases name only the members that differ from the defaults; g++ 12 warns about the rest
@@ -18,10 +19,10 @@
 
 namespace {
 
-using ::testing::_;
-using ::testing::Return;
 using command::LadderOptions;
 using model::OrderSide;
+using ::testing::_;
+using ::testing::Return;
 
 model::Order Open(OrderSide side, double price, std::string market = "BTC-EUR") {
   return model::Order{side, std::move(market), 1, price, {}};
@@ -35,14 +36,16 @@ struct LadderCase {
   double high = 110;
   model::Orders opened;
   model::Orders closed;
-  std::string failing;    // the exchange operation that fails with "boom", if any
-  std::string buyError;   // what Buy fails with, if anything
-  std::string error;      // the expected failure; empty for success
-  std::string ladder;     // the expected ladder JSON on success
-  std::string lastCall;   // the last operation asked; empty: the whole road
+  std::string failing;   // the exchange operation that fails with "boom", if any
+  std::string buyError;  // what Buy fails with, if anything
+  std::string error;     // the expected failure; empty for success
+  std::string ladder;    // the expected ladder JSON on success
+  std::string lastCall;  // the last operation asked; empty: the whole road
 };
 
-void PrintTo(const LadderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LadderCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 LadderOptions Opts(auto change) {
   LadderOptions o;
@@ -53,11 +56,19 @@ LadderOptions Opts(auto change) {
   return o;
 }
 const LadderOptions kDefaults = Opts([](LadderOptions&) {});
-LadderOptions Test() { return Opts([](LadderOptions& o) { o.test = true; }); }
-LadderOptions Dist(std::int64_t d) { return Opts([d](LadderOptions& o) { o.dist = d; }); }
-LadderOptions Top(std::int64_t t) { return Opts([t](LadderOptions& o) { o.top = t; }); }
+LadderOptions Test() {
+  return Opts([](LadderOptions& o) { o.test = true; });
+}
+LadderOptions Dist(std::int64_t d) {
+  return Opts([d](LadderOptions& o) { o.dist = d; });
+}
+LadderOptions Top(std::int64_t t) {
+  return Opts([t](LadderOptions& o) { o.top = t; });
+}
 
-model::Orders Sells(int n) { return model::Orders(static_cast<std::size_t>(n), Open(OrderSide::Sell, 200)); }
+model::Orders Sells(int n) {
+  return model::Orders(static_cast<std::size_t>(n), Open(OrderSide::Sell, 200));
+}
 
 const model::Book kFour{{100, 5}, {90, 4}, {80, 3}, {70, 2}};
 const std::string kFourJson =
@@ -95,11 +106,20 @@ std::vector<LadderCase> Cases() {
        .ladder = R"([{"price":100,"size":3},{"price":100,"size":2}])"});
 
   // Not enough walls, also in test mode.
-  add({.name = "OneWallIsNotEnough", .book = {{100, 5}, {101, 6}}, .options = kDefaults,
-       .error = kNotEnough, .lastCall = "GetClosed"});
-  add({.name = "OneWallIsNotEnoughInTestMode", .book = {{100, 5}}, .options = Test(),
-       .error = kNotEnough, .lastCall = "Get24hHigh"});
-  add({.name = "AnEmptyBookIsNotEnough", .book = {}, .options = kDefaults, .error = kNotEnough,
+  add({.name = "OneWallIsNotEnough",
+       .book = {{100, 5}, {101, 6}},
+       .options = kDefaults,
+       .error = kNotEnough,
+       .lastCall = "GetClosed"});
+  add({.name = "OneWallIsNotEnoughInTestMode",
+       .book = {{100, 5}},
+       .options = Test(),
+       .error = kNotEnough,
+       .lastCall = "Get24hHigh"});
+  add({.name = "AnEmptyBookIsNotEnough",
+       .book = {},
+       .options = kDefaults,
+       .error = kNotEnough,
        .lastCall = "GetClosed"});
 
   // Distance between the walls that would be placed.
@@ -131,25 +151,54 @@ std::vector<LadderCase> Cases() {
        .lastCall = "GetClosed"});
 
   // Open sell orders limit the ladder.
-  add({.name = "ThreeOpenSellsLeaveTheWish", .book = kFour, .options = kDefaults,
-       .opened = Sells(3), .ladder = kFourJson});
-  add({.name = "FourOpenSellsAllowTwo", .book = kFour, .options = kDefaults, .opened = Sells(4),
+  add({.name = "ThreeOpenSellsLeaveTheWish",
+       .book = kFour,
+       .options = kDefaults,
+       .opened = Sells(3),
+       .ladder = kFourJson});
+  add({.name = "FourOpenSellsAllowTwo",
+       .book = kFour,
+       .options = kDefaults,
+       .opened = Sells(4),
        .ladder = R"([{"price":100,"size":5},{"price":90,"size":4}])"});
-  add({.name = "TenOpenSellsAllowOne", .book = kFour, .options = kDefaults, .opened = Sells(10),
+  add({.name = "TenOpenSellsAllowOne",
+       .book = kFour,
+       .options = kDefaults,
+       .opened = Sells(10),
        .ladder = R"([{"price":100,"size":5}])"});
-  add({.name = "TwentyOpenSellsAllowNone", .book = kFour, .options = kDefaults,
-       .opened = Sells(20), .error = kTooManySells, .lastCall = "GetClosed"});
-  add({.name = "OpenBuysDoNotCount", .book = kFour, .options = kDefaults,
-       .opened = model::Orders(20, Open(OrderSide::Buy, 50)), .ladder = kFourJson});
-  add({.name = "TestModeReadsNoOpenOrders", .book = kFour, .options = Test(),
-       .opened = Sells(20), .ladder = kFourJson});
-  add({.name = "TopZeroCannotBuy", .book = kFour, .options = Top(0), .error = kTooManySells,
+  add({.name = "TwentyOpenSellsAllowNone",
+       .book = kFour,
+       .options = kDefaults,
+       .opened = Sells(20),
+       .error = kTooManySells,
        .lastCall = "GetClosed"});
-  add({.name = "NegativeTopCannotBuy", .book = kFour, .options = Top(-1), .error = kTooManySells,
+  add({.name = "OpenBuysDoNotCount",
+       .book = kFour,
+       .options = kDefaults,
+       .opened = model::Orders(20, Open(OrderSide::Buy, 50)),
+       .ladder = kFourJson});
+  add({.name = "TestModeReadsNoOpenOrders",
+       .book = kFour,
+       .options = Test(),
+       .opened = Sells(20),
+       .ladder = kFourJson});
+  add({.name = "TopZeroCannotBuy",
+       .book = kFour,
+       .options = Top(0),
+       .error = kTooManySells,
        .lastCall = "GetClosed"});
-  add({.name = "TopOneTakesTheLargestWall", .book = kFour, .options = Top(1),
+  add({.name = "NegativeTopCannotBuy",
+       .book = kFour,
+       .options = Top(-1),
+       .error = kTooManySells,
+       .lastCall = "GetClosed"});
+  add({.name = "TopOneTakesTheLargestWall",
+       .book = kFour,
+       .options = Top(1),
        .ladder = R"([{"price":100,"size":5}])"});
-  add({.name = "TopAboveTheWallsTakesThemAll", .book = kFour, .options = Top(9),
+  add({.name = "TopAboveTheWallsTakesThemAll",
+       .book = kFour,
+       .options = Top(9),
        .ladder = kFourJson});
 
   // A closed buy whose 5 % sell order still stands open keeps new buys 2 % below it.
@@ -187,34 +236,57 @@ std::vector<LadderCase> Cases() {
        .ladder = R"([{"price":93.3,"size":3},{"price":80,"size":1}])"});
 
   // Least sizes by base currency.
-  add({.name = "BtcNeedsTwoHundredths", .book = kFour,
+  add({.name = "BtcNeedsTwoHundredths",
+       .book = kFour,
        .options = Opts([](LadderOptions& o) { o.size = 0.01; }),
        .error = "Cannot buy BTC-EUR. Size is too low. You must buy at least 0.020000 units.",
        .lastCall = "GetMarkets"});
-  add({.name = "BtcTakesExactlyTwoHundredths", .book = kFour,
-       .options = Opts([](LadderOptions& o) { o.size = 0.02; }), .ladder = kFourJson});
-  add({.name = "EthNeedsATenth", .book = kFour,
+  add({.name = "BtcTakesExactlyTwoHundredths",
+       .book = kFour,
+       .options = Opts([](LadderOptions& o) { o.size = 0.02; }),
+       .ladder = kFourJson});
+  add({.name = "EthNeedsATenth",
+       .book = kFour,
        .options = Opts([](LadderOptions& o) { o.market = "ETH-EUR"; }),
        .error = "Cannot buy ETH-EUR. Size is too low. You must buy at least 0.100000 units.",
        .lastCall = "GetMarkets"});
-  add({.name = "LtcTakesAnySize", .book = kFour,
-       .options = Opts([](LadderOptions& o) { o.market = "LTC-EUR"; o.size = 0.0001; }),
+  add({.name = "LtcTakesAnySize",
+       .book = kFour,
+       .options = Opts([](LadderOptions& o) {
+         o.market = "LTC-EUR";
+         o.size = 0.0001;
+       }),
        .ladder = kFourJson});
-  add({.name = "UnlistedMarketTakesAnySize", .book = kFour,
-       .options = Opts([](LadderOptions& o) { o.market = "XYZ-EUR"; o.size = 0.0001; }),
+  add({.name = "UnlistedMarketTakesAnySize",
+       .book = kFour,
+       .options = Opts([](LadderOptions& o) {
+         o.market = "XYZ-EUR";
+         o.size = 0.0001;
+       }),
        .ladder = kFourJson});
-  add({.name = "SizeIsCheckedInTestModeToo", .book = kFour,
-       .options = Opts([](LadderOptions& o) { o.size = 0.01; o.test = true; }),
+  add({.name = "SizeIsCheckedInTestModeToo",
+       .book = kFour,
+       .options = Opts([](LadderOptions& o) {
+         o.size = 0.01;
+         o.test = true;
+       }),
        .error = "Cannot buy BTC-EUR. Size is too low. You must buy at least 0.020000 units.",
        .lastCall = "GetMarkets"});
 
   // Errors of the exchange end the ladder unchanged; Buy's error names the market.
   for (const char* op : {"GetBook", "GetTicker", "Get24hHigh", "GetOpened", "GetClosed"}) {
-    add({.name = std::string(op) + "ErrorIsReturnedUnchanged", .book = kFour,
-         .options = kDefaults, .failing = op, .error = "boom", .lastCall = op});
+    add({.name = std::string(op) + "ErrorIsReturnedUnchanged",
+         .book = kFour,
+         .options = kDefaults,
+         .failing = op,
+         .error = "boom",
+         .lastCall = op});
   }
-  add({.name = "BuyErrorNamesTheMarket", .book = kFour, .options = kDefaults,
-       .buyError = "insufficient funds", .error = "insufficient funds. Market: BTC-EUR"});
+  add({.name = "BuyErrorNamesTheMarket",
+       .book = kFour,
+       .options = kDefaults,
+       .buyError = "insufficient funds",
+       .error = "insufficient funds. Market: BTC-EUR"});
   return cases;
 }
 
@@ -246,7 +318,8 @@ TEST_P(Ladder, PicksWallsAndPlacesOrFailsExactly) {
 
   EXPECT_CALL(mock, GetPrec(_, c.options.market)).WillRepeatedly(Return(2));
   EXPECT_CALL(mock, GetBook(_, c.options.market, model::BookSide::Bids, c.options.agg))
-      .WillRepeatedly([&](auto&&...) { return result("GetBook", net::Result<model::Book>(c.book)); });
+      .WillRepeatedly(
+          [&](auto&&...) { return result("GetBook", net::Result<model::Book>(c.book)); });
   EXPECT_CALL(mock, GetTicker(c.options.market)).WillRepeatedly([&](auto&&...) {
     return result("GetTicker", net::Result<double>(c.ticker));
   });

@@ -44,8 +44,8 @@ TEST_F(BookRun, RoundsAndSortsTheLevelsOfTheBids) {
   EXPECT_CALL(mock, GetClient(true)).Times(0);
   EXPECT_CALL(mock, GetBook(_, "BTC-EUR", model::BookSide::Bids, 10))
       .WillOnce(Return(model::Book{{6500.004, 1}, {6510, 3}, {6490.125, 2}}));
-  EXPECT_EQ(Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR",
-                                                "--agg=10", "--side=ASKS"}),
+  EXPECT_EQ(Run<command::BookCommand>(
+                "book", {"--exchange=Bitstamp", "--market=BTC-EUR", "--agg=10", "--side=ASKS"}),
             0);
   EXPECT_EQ(out.str(),
             R"([{"price":6510,"size":3},{"price":6490.12,"size":2},{"price":6500,"size":1}])"
@@ -56,8 +56,8 @@ TEST_F(BookRun, RoundsAndSortsTheLevelsOfTheBids) {
 TEST_F(BookRun, AsksExactlySelectsTheAsks) {
   EXPECT_CALL(mock, GetBook(_, "ETH-EUR", model::BookSide::Asks, 0.5))
       .WillOnce(Return(model::Book{{300.25, 1e-7}}));
-  EXPECT_EQ(Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=ETH-EUR",
-                                                "--agg=0.5", "--side=asks"}),
+  EXPECT_EQ(Run<command::BookCommand>(
+                "book", {"--exchange=Bitstamp", "--market=ETH-EUR", "--agg=0.5", "--side=asks"}),
             0);
   EXPECT_EQ(out.str(), "[{\"price\":300.25,\"size\":1e-7}]\n");
 }
@@ -65,41 +65,38 @@ TEST_F(BookRun, AsksExactlySelectsTheAsks) {
 TEST_F(BookRun, LevelsThatRoundAlikeAreBothShown) {
   ON_CALL(mock, GetPrec(_, _)).WillByDefault(Return(0));
   EXPECT_CALL(mock, GetBook(_, _, _, _)).WillOnce(Return(model::Book{{99.6, 2}, {100.4, 1}}));
-  EXPECT_EQ(Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR",
-                                                "--agg=0.1"}),
-            0);
-  EXPECT_EQ(out.str(), R"([{"price":100,"size":2},{"price":100,"size":1}])" "\n");
+  EXPECT_EQ(
+      Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR", "--agg=0.1"}),
+      0);
+  EXPECT_EQ(out.str(), R"([{"price":100,"size":2},{"price":100,"size":1}])"
+                       "\n");
 }
 
 TEST_F(BookRun, AnEmptyBookIsNull) {
   EXPECT_CALL(mock, GetBook(_, _, _, _)).WillOnce(Return(model::Book{}));
-  EXPECT_EQ(Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR",
-                                                "--agg=1"}),
-            0);
+  EXPECT_EQ(
+      Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR", "--agg=1"}), 0);
   EXPECT_EQ(out.str(), "null\n");
 }
 
 TEST_F(BookRun, ExchangeErrorsEndTheCommandUnchanged) {
   EXPECT_CALL(mock, GetBook(_, _, _, _)).WillOnce(Return(net::Fail("bitstamp: http 502")));
-  EXPECT_EQ(Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR",
-                                                "--agg=1"}),
-            1);
+  EXPECT_EQ(
+      Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR", "--agg=1"}), 1);
   EXPECT_EQ(ErrorMessage(), "bitstamp: http 502");
   EXPECT_EQ(out.str(), "");
 
   EXPECT_CALL(mock, GetClient(false)).WillOnce(Return(net::Fail("no client")));
-  EXPECT_EQ(Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR",
-                                                "--agg=1"}),
-            1);
+  EXPECT_EQ(
+      Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR", "--agg=1"}), 1);
   EXPECT_EQ(ErrorMessage(), "no client");
 }
 
 TEST_F(BookRun, AnUnwritableSizeFailsWithTheEncodersError) {
   EXPECT_CALL(mock, GetBook(_, _, _, _))
       .WillOnce(Return(model::Book{{1, std::numeric_limits<double>::quiet_NaN()}}));
-  EXPECT_EQ(Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR",
-                                                "--agg=1"}),
-            1);
+  EXPECT_EQ(
+      Run<command::BookCommand>("book", {"--exchange=Bitstamp", "--market=BTC-EUR", "--agg=1"}), 1);
   EXPECT_EQ(ErrorMessage(), "json: unsupported value: NaN");
   EXPECT_EQ(out.str(), "");
 }

@@ -1,9 +1,10 @@
 // The order command places one limit order exactly as typed, or with --multiplier at the
 // multiplied price brought to the market's precision, and prints the exchange's record.
+#include "command/order.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "command/order.h"
 #include "command_fixture.h"
 
 namespace {
@@ -39,10 +40,10 @@ TEST_F(OrderRun, PlacesThePriceAsTypedWithoutAMultiplier) {
         placed = order;
         return net::Result<std::string>(R"({"id":"42","price":"6500.123"})");
       });
-  EXPECT_EQ(Run<command::OrderCommand>("order", {"--exchange=Bitstamp", "--side=buy",
-                                                  "--market=BTC-EUR", "--size=0.5",
-                                                  "--price=6500.123"}),
-            0);
+  EXPECT_EQ(
+      Run<command::OrderCommand>("order", {"--exchange=Bitstamp", "--side=buy", "--market=BTC-EUR",
+                                           "--size=0.5", "--price=6500.123"}),
+      0);
   EXPECT_EQ(placed.Side, model::OrderSide::Buy);
   EXPECT_EQ(placed.Market, "BTC-EUR");
   EXPECT_EQ(placed.Size, 0.5);
@@ -57,18 +58,17 @@ TEST_F(OrderRun, AMultiplierPricesAtTheMarketsPrecision) {
     std::string price, multiplier;
     double expected;
   };
-  for (const Case& c : {Case{"6500", "1.05", 6825}, Case{"6500.123", "1.0", 6500.12},
-                        Case{"0.125", "1", 0.12}}) {
+  for (const Case& c :
+       {Case{"6500", "1.05", 6825}, Case{"6500.123", "1.0", 6500.12}, Case{"0.125", "1", 0.12}}) {
     InSequence order;
     EXPECT_CALL(mock, GetClient(false));
     EXPECT_CALL(mock, GetPrec(_, "ETH-EUR"));
     EXPECT_CALL(mock, GetClient(true));
     EXPECT_CALL(mock, Order(_, Field(&model::Order::Price, c.expected)))
         .WillOnce(Return(std::string("{}")));
-    EXPECT_EQ(Run<command::OrderCommand>("order", {"--exchange=Bitstamp", "--side=sell",
-                                                    "--market=ETH-EUR", "--size=1",
-                                                    "--price=" + c.price,
-                                                    "--multiplier=" + c.multiplier}),
+    EXPECT_EQ(Run<command::OrderCommand>(
+                  "order", {"--exchange=Bitstamp", "--side=sell", "--market=ETH-EUR", "--size=1",
+                            "--price=" + c.price, "--multiplier=" + c.multiplier}),
               0)
         << c.price << " x " << c.multiplier;
     ::testing::Mock::VerifyAndClearExpectations(&mock);

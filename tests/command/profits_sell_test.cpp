@@ -24,28 +24,28 @@ class ProfitsRun : public CommandFixture {
   ProfitsRun() {
     ON_CALL(mock, GetClient(true)).WillByDefault(Return(model::Client(std::string("private"))));
     ON_CALL(mock, GetPrec(_, _)).WillByDefault(Return(2));
-    ON_CALL(mock, GetMarkets()).WillByDefault(Return(std::vector<model::Market>{
-        {"BTC-EUR", model::Currency::BTC, model::Currency::EUR},
-        {"ETH-BTC", model::Currency::ETH, model::Currency::BTC},
-        {"XYZ-ABC", model::Currency::None, model::Currency::None}}));
+    ON_CALL(mock, GetMarkets())
+        .WillByDefault(Return(
+            std::vector<model::Market>{{"BTC-EUR", model::Currency::BTC, model::Currency::EUR},
+                                       {"ETH-BTC", model::Currency::ETH, model::Currency::BTC},
+                                       {"XYZ-ABC", model::Currency::None, model::Currency::None}}));
   }
 };
 
 TEST_F(ProfitsRun, SumsTheSellsOfEveryMarket) {
   using model::OrderSide;
   EXPECT_CALL(mock, GetClosed(_, "BTC-EUR"))
-      .WillOnce(Return(model::Orders{Executed(OrderSide::Sell, 2, 105),
-                                     Executed(OrderSide::Buy, 7, 100)}));
+      .WillOnce(Return(
+          model::Orders{Executed(OrderSide::Sell, 2, 105), Executed(OrderSide::Buy, 7, 100)}));
   EXPECT_CALL(mock, GetClosed(_, "ETH-BTC"))
       .WillOnce(Return(model::Orders{Executed(OrderSide::Buy, 1, 0.05)}));
   EXPECT_CALL(mock, GetClosed(_, "XYZ-ABC"))
-      .WillOnce(Return(model::Orders{Executed(OrderSide::Sell, 1, 2.1),
-                                     Executed(OrderSide::None, 1, 99)}));
+      .WillOnce(Return(
+          model::Orders{Executed(OrderSide::Sell, 1, 2.1), Executed(OrderSide::None, 1, 99)}));
   EXPECT_EQ(Run<command::ProfitsCommand>("profits", {"--exchange=Bitstamp"}), 0);
-  EXPECT_EQ(out.str(),
-            R"([{"market":"BTC-EUR","profit":10,"currency":"EUR"},)"
-            R"({"market":"XYZ-ABC","profit":0.1,"currency":""}])"
-            "\n");
+  EXPECT_EQ(out.str(), R"([{"market":"BTC-EUR","profit":10,"currency":"EUR"},)"
+                       R"({"market":"XYZ-ABC","profit":0.1,"currency":""}])"
+                       "\n");
 }
 
 TEST_F(ProfitsRun, TheMultiplierSetsTheBuyPrice) {
@@ -55,7 +55,8 @@ TEST_F(ProfitsRun, TheMultiplierSetsTheBuyPrice) {
   EXPECT_CALL(mock, GetClosed(_, "XYZ-ABC")).WillOnce(Return(model::Orders{}));
   EXPECT_EQ(Run<command::ProfitsCommand>("profits", {"--exchange=Bitstamp", "--multiplier=1.10"}),
             0);
-  EXPECT_EQ(out.str(), R"([{"market":"BTC-EUR","profit":19.09,"currency":"EUR"}])" "\n");
+  EXPECT_EQ(out.str(), R"([{"market":"BTC-EUR","profit":19.09,"currency":"EUR"}])"
+                       "\n");
 }
 
 TEST_F(ProfitsRun, NoSellsPrintAnEmptyList) {
@@ -106,7 +107,10 @@ TEST_F(SellRun, HandsTheOptionsToTheSellLoop) {
       {{"--exchange=Bitstamp"}, 1.05, {}, 2, false},
       {{"--exchange=Bitstamp", "--price=1.1", "--hold=BTC-EUR,ETH-EUR", "--notify=5",
         "--sandbox=Y"},
-       1.1, {"BTC-EUR", "ETH-EUR"}, 5, true},
+       1.1,
+       {"BTC-EUR", "ETH-EUR"},
+       5,
+       true},
       {{"--exchange=Bitstamp", "--notify=0x3", "--sandbox=yes"}, 1.05, {}, 3, false},
       {{"--exchange=Bitstamp", "--sandbox=y", "--hold="}, 1.05, {}, 2, false},
   };

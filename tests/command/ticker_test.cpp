@@ -1,12 +1,13 @@
 // The periodic timer of the repeating loops, on a fake clock: ticks one period apart from the
 // start, the first one period after it; at most one tick waits while a pass runs long.
+#include "command/ticker.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "command/ticker.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -20,7 +21,9 @@ struct TickCase {
   std::vector<minutes> passStarts;   // when each pass starts, counted from the start
 };
 
-void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TickCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Ticks : public ::testing::TestWithParam<TickCase> {};
 
@@ -44,16 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"QuickPassesRunOnEveryTick", {1min}, {60min, 120min, 180min}},
         TickCase{"APassOfAWholePeriodMeetsTheNextTickOnTime", {60min}, {60min, 120min, 180min}},
         TickCase{"ALongPassLeavesOneWaitingTickAndDropsTheRest",
-                 {150min, 1min}, {60min, 210min, 240min, 300min}},
+                 {150min, 1min},
+                 {60min, 210min, 240min, 300min}},
         TickCase{"TheWaitingTickRunsAtOnceAfterASlightlyLongPass",
-                 {61min, 1min}, {60min, 121min, 180min}}),
+                 {61min, 1min},
+                 {60min, 121min, 180min}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RunEvery, APeriodOfZeroOrLessNeverTicks) {
   testing_support::FakeClock clock;
   int passes = 0;
-  command::RunEvery(clock, 0ns, [&] { ++passes; }, 3);
-  command::RunEvery(clock, -1h, [&] { ++passes; }, 3);
+  command::RunEvery(
+      clock, 0ns, [&] { ++passes; }, 3);
+  command::RunEvery(
+      clock, -1h, [&] { ++passes; }, 3);
   EXPECT_EQ(passes, 0);
   EXPECT_TRUE(clock.sleeps.empty());
 }
@@ -61,7 +68,8 @@ TEST(RunEvery, APeriodOfZeroOrLessNeverTicks) {
 TEST(RunEvery, TickTimesSaturateInsteadOfOverflowing) {
   testing_support::FakeClock clock;
   int passes = 0;
-  command::RunEvery(clock, std::chrono::nanoseconds::max(), [&] { ++passes; }, 2);
+  command::RunEvery(
+      clock, std::chrono::nanoseconds::max(), [&] { ++passes; }, 2);
   EXPECT_EQ(passes, 2);
   ASSERT_EQ(clock.sleeps.size(), 2u);
   EXPECT_EQ(clock.sleeps[0], net::Clock::TimePoint::max());

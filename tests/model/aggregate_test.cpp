@@ -1,6 +1,8 @@
 // Aggregation of an order book side into price steps: the rounding of a price to its step, the
 // summing of equal steps in order of first appearance, entries that name no step, and agreement
 // with the plain scan through Book::EntryByPrice on a large random book.
+#include "model/aggregate.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +10,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "model/aggregate.h"
 
 namespace {
 
@@ -27,7 +27,9 @@ struct AggregateCase {
   std::vector<PriceSize> levels;  // expected (price, size) in order
 };
 
-void PrintTo(const AggregateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AggregateCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Aggregate : public ::testing::TestWithParam<AggregateCase> {};
 
@@ -45,22 +47,27 @@ TEST_P(Aggregate, GroupsPricesIntoSteps) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, Aggregate,
     ::testing::Values(
-        AggregateCase{"NearbyPricesShareTheirStep", {{6504.99, 1.5}, {6495.00, 2}}, 10,
-                      {{6500, 3.5}}},
+        AggregateCase{
+            "NearbyPricesShareTheirStep", {{6504.99, 1.5}, {6495.00, 2}}, 10, {{6500, 3.5}}},
         AggregateCase{"TheHalfGoesUp", {{6505, 1}}, 10, {{6510, 1}}},
         AggregateCase{"JustBelowTheHalfGoesDown", {{6504.999, 1}}, 10, {{6500, 1}}},
-        AggregateCase{"UnitSteps", {{6999.60, 1}, {7000.40, 2}, {7000.5, 4}}, 1,
-                      {{7000, 3}, {7001, 4}}},
+        AggregateCase{
+            "UnitSteps", {{6999.60, 1}, {7000.40, 2}, {7000.5, 4}}, 1, {{7000, 3}, {7001, 4}}},
         AggregateCase{"OrderOfFirstAppearance",
-                      {{21, 1}, {9, 2}, {19, 3}, {11, 4}, {35, 5}}, 10,
+                      {{21, 1}, {9, 2}, {19, 3}, {11, 4}, {35, 5}},
+                      10,
                       {{20, 4}, {10, 6}, {40, 5}}},
-        AggregateCase{"FractionalSteps", {{0.123, 1}, {0.1249, 1}, {0.126, 1}}, 0.01,
-                      {{0.12, 2}, {0.13, 1}}},
+        AggregateCase{
+            "FractionalSteps", {{0.123, 1}, {0.1249, 1}, {0.126, 1}}, 0.01, {{0.12, 2}, {0.13, 1}}},
         // The quotient is cut towards zero, so near zero both signs meet at the step 0.
         AggregateCase{"BothSidesOfZeroShareTheZeroStep",
-                      {{0.3, 1}, {-0.3, 2}, {-0.6, 4}, {-1.6, 8}}, 1, {{0, 7}, {-1, 8}}},
+                      {{0.3, 1}, {-0.3, 2}, {-0.6, 4}, {-1.6, 8}},
+                      1,
+                      {{0, 7}, {-1, 8}}},
         AggregateCase{"EntriesWithoutAStepAreLeftOut",
-                      {{kNaN, 1}, {kInf, 1}, {-kInf, 1}, {1e300, 1}, {5, 2}}, 1, {{5, 2}}},
+                      {{kNaN, 1}, {kInf, 1}, {-kInf, 1}, {1e300, 1}, {5, 2}},
+                      1,
+                      {{5, 2}}},
         AggregateCase{"ZeroWidthMakesNoSteps", {{5, 1}}, 0, {}},
         AggregateCase{"NegativeWidthMakesNoSteps", {{5, 1}}, -10, {}},
         AggregateCase{"InfiniteWidthMakesNoSteps", {{5, 1}}, kInf, {}},

@@ -20,8 +20,8 @@ class MockExchange : public model::Exchange {
     ON_CALL(*this, GetInfo()).WillByDefault(::testing::ReturnRef(info_));
   }
 
-  MOCK_METHOD(net::Status, Buy,
-              (const model::Client&, const std::string&, model::Book&, double), (override));
+  MOCK_METHOD(net::Status, Buy, (const model::Client&, const std::string&, model::Book&, double),
+              (override));
   MOCK_METHOD(net::Result<double>, Get24hHigh, (const std::string&), (override));
   MOCK_METHOD(net::Result<model::Book>, GetBook,
               (const model::Client&, const std::string&, model::BookSide, double), (override));
@@ -48,8 +48,7 @@ class ForwardingExchange : public model::Exchange {
  public:
   explicit ForwardingExchange(model::Exchange& to) : to_(to) {}
 
-  net::Status Buy(const model::Client& c, const std::string& m, model::Book& b,
-                  double s) override {
+  net::Status Buy(const model::Client& c, const std::string& m, model::Book& b, double s) override {
     return to_.Buy(c, m, b, s);
   }
   net::Result<double> Get24hHigh(const std::string& m) override { return to_.Get24hHigh(m); }
