@@ -21,12 +21,18 @@ CommandFactory Factory(const CommandMeta* meta) {
 }  // namespace
 
 Commands RegisterCommands(const CommandMeta* meta) {
+  // clang-format off
   return {
-      {"about", Factory<AboutCommand>(meta)},     {"book", Factory<BookCommand>(meta)},
-      {"buy", Factory<BuyCommand>(meta)},         {"exchanges", Factory<ExchangesCommand>(meta)},
-      {"markets", Factory<MarketsCommand>(meta)}, {"order", Factory<OrderCommand>(meta)},
-      {"profits", Factory<ProfitsCommand>(meta)}, {"sell", Factory<SellCommand>(meta)},
+      {"about", Factory<AboutCommand>(meta)},
+      {"book", Factory<BookCommand>(meta)},
+      {"buy", Factory<BuyCommand>(meta)},
+      {"exchanges", Factory<ExchangesCommand>(meta)},
+      {"markets", Factory<MarketsCommand>(meta)},
+      {"order", Factory<OrderCommand>(meta)},
+      {"profits", Factory<ProfitsCommand>(meta)},
+      {"sell", Factory<SellCommand>(meta)},
   };
+  // clang-format on
 }
 
 }  // namespace command
