@@ -273,3 +273,19 @@ TEST(FakeBitstampChecks, RefusesABadSignatureAndAReusedNonce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FakeBitstampChecks, OpensOnlyThePublicDataToAnUnsignedClient) {
+  FakeBitstamp fake({kKey, kSecret, kCustomer});
+  bitstamp::Client open(fake.BaseUrl(), "", "", "");
+  EXPECT_TRUE(open.Ticker("btceur").has_value());
+  EXPECT_TRUE(open.OrderBook("btceur").has_value());
+  EXPECT_THAT(fake.Problems(), IsEmpty());
+  EXPECT_EQ(open.GetOpenOrders().error().message, "API key not found");
+  // An empty key with a secret is no public signature.
+  bitstamp::Client half(fake.BaseUrl(), "", kSecret, "");
+  EXPECT_EQ(half.Ticker("btceur").error().message, "Invalid signature");
+}
+
+}  // namespace

@@ -322,12 +322,16 @@ std::string FakeBitstamp::Check(const FakeRequest& request, const Call& call) {
     previous = name;
   }
   if (names != ExpectedNames(segments[0])) return "unexpected form names in " + call.body;
-  if (call.Value("key") != credentials_.key) return "API key not found";
+  // The public data is open to anyone: a request signed with empty credentials passes there.
+  static const Credentials kPublic;
+  const bool isPublic = segments[0] == "ticker" || segments[0] == "order_book";
+  const Credentials& signer = isPublic && call.Value("key").empty() ? kPublic : credentials_;
+  if (call.Value("key") != signer.key) return "API key not found";
   const std::string nonce = call.Value("nonce");
   if (!Digits(nonce) || nonce[0] == '0' || !NonceAbove(nonce, lastNonce_)) return "Invalid nonce";
   lastNonce_ = nonce;
-  const std::string message = nonce + credentials_.customerId + credentials_.key;
-  if (call.Value("signature") != HmacHex(message, credentials_.secret)) return "Invalid signature";
+  const std::string message = nonce + signer.customerId + signer.key;
+  if (call.Value("signature") != HmacHex(message, signer.secret)) return "Invalid signature";
   return "";
 }
 

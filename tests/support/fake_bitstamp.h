@@ -1,7 +1,8 @@
 // A Bitstamp REST API (version 2) for tests, on a FakeHttpServer over a real socket. It checks
 // every request as Bitstamp would (POST, form content type, the exact form names of the path in
 // ascending order, the key, the HMAC-SHA256 signature of nonce + customer id + key, a nonce that
-// grows) and answers in the shapes of Bitstamp's documented example replies. It keeps a small
+// grows; the public ticker and order book also take a request signed with empty credentials, as a
+// program sends them without the user's keys) and answers in the shapes of Bitstamp's documented example replies. It keeps a small
 // exchange: open orders that buy and sell add and cancel_order removes, and a transaction history
 // that Fill() adds trades to.
 //
