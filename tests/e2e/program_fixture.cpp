@@ -1,0 +1,77 @@
+#include "program_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <regex>
+
+#include "support/test_tls.h"
+
+namespace e2e {
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+// Everything secret of the runs so far: what was typed and what was signed with it.
+std::vector<std::string> Secrets(const testsupport::FakeBitstamp& bitstamp) {
+  std::vector<std::string> secrets{kKey, kSecret, kCustomer};
+  for (const auto& call : bitstamp.Calls()) {
+    if (const std::string signature = call.Value("signature"); !signature.empty()) {
+      secrets.push_back(signature);
+    }
+  }
+  return secrets;
+}
+
+}  // namespace
+
+ProgramFixture::ProgramFixture() : bitstamp({kKey, kSecret, kCustomer}) {}
+
+support::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
+                                         const std::vector<std::string>& typed) {
+  support::ChildOptions options;
+  options.args = args;
+  options.terminal = true;
+  options.typed = typed;
+  options.timeout = std::chrono::seconds(20);
+  options.env = {{"DIPHARVESTER_BITSTAMP_REST", bitstamp.BaseUrl()},
+                 {"DIPHARVESTER_PUSHOVER_API", pushover.BaseUrl()},
+                 {"DIPHARVESTER_CA_FILE", testsupport::TestCertificates().caFile}};
+  support::ChildResult r = support::RunChild(DIPHARVESTER_BINARY, options);
+
+  EXPECT_FALSE(r.timedOut) << "dipharvester did not end:\n" << r.err;
+  EXPECT_EQ(r.signal, 0) << "dipharvester was ended by a signal:\n" << r.err;
+  for (const std::string& secret : Secrets(bitstamp)) {
+    EXPECT_THAT(r.out, Not(HasSubstr(secret))) << "on standard output";
+    EXPECT_THAT(r.err, Not(HasSubstr(secret))) << "on standard error";
+    EXPECT_THAT(r.terminal, Not(HasSubstr(secret))) << "on the terminal";
+  }
+  return r;
+}
+
+void ProgramFixture::TearDown() {
+  EXPECT_THAT(bitstamp.Problems(), IsEmpty());
+  EXPECT_THAT(pushover.Requests(), IsEmpty());
+}
+
+std::string ErrorLineMessage(const std::string& err, std::string_view file) {
+  static const std::regex head(
+      R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} \[ERROR\] \S+\.cpp:[1-9]\d* )");
+  const std::size_t end = err.find('\n');
+  std::smatch match;
+  // Only the head goes through the regex: the message may be a long page.
+  const std::string firstLine = err.substr(0, end);
+  if (end != err.size() - 1 ||
+      !std::regex_search(firstLine, match, head, std::regex_constants::match_continuous)) {
+    ADD_FAILURE() << "not one error log line:\n" << err;
+    return "";
+  }
+  const std::string where = match.str(0);
+  EXPECT_THAT(where.substr(0, where.rfind(':')), ::testing::EndsWith(std::string(file)));
+  return firstLine.substr(static_cast<std::size_t>(match.length(0)));
+}
+
+}  // namespace e2e
