@@ -48,7 +48,10 @@ net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
   auto root = decode::Parse(parser, body);
   if (!root) return net::Fail(decode::Failure(root.error().message, body));
   OrderBook book;
-  if (root->is_null()) return book;
+  // A book without one of its sides is refused rather than shown as a side with no orders.
+  if (root->is_null()) {
+    return net::Fail(decode::Failure(decode::Missing("order book", "bids"), body));
+  }
   simdjson::dom::object object;
   if (root->get(object) != simdjson::SUCCESS) {
     return net::Fail(decode::Failure(decode::WrongKind("order book", "an object", *root), body));
@@ -58,6 +61,10 @@ net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
     if (field.key == "bids") status = ReadSide(field.value, "bids", book.Bids);
     if (field.key == "asks") status = ReadSide(field.value, "asks", book.Asks);
     if (!status) return net::Fail(decode::Failure(status.error().message, body));
+  }
+  const std::string_view missing = decode::FirstMissing(object, {"bids", "asks"});
+  if (!missing.empty()) {
+    return net::Fail(decode::Failure(decode::Missing("order book", missing), body));
   }
   return book;
 }

@@ -33,7 +33,7 @@ struct OrderBook {
 
 // The book from a reply body, or the decoder's message, ": " and the body. Entries with fewer
 // than two elements are left out; elements beyond the second are ignored; an element that is not
-// a string (or null) is a decode error.
+// a string (or null) is a decode error, and so is a book without a non-null "bids" or "asks".
 net::Result<OrderBook> DecodeOrderBook(std::string_view body);
 
 }  // namespace bitstamp

@@ -105,6 +105,27 @@ std::string WrongKind(std::string_view subject, std::string_view want, simdjson:
   return message;
 }
 
+std::string_view FirstMissing(simdjson::dom::object object,
+                              std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names) {
+    bool present = false;
+    for (auto field : object) {
+      if (field.key == name) present = !field.value.is_null();
+    }
+    if (!present) return name;
+  }
+  return {};
+}
+
+std::string Missing(std::string_view record, std::string_view name) {
+  std::string message = "json: ";
+  message += record;
+  message += ": ";
+  message += Member(name);
+  message += " is missing";
+  return message;
+}
+
 std::string Member(std::string_view name) {
   std::string quoted = "\"";
   quoted += name;

@@ -1,12 +1,15 @@
 // Reading Bitstamp's replies with simdjson. Bitstamp writes most numbers inside JSON strings
 // ("price": "7000.00"); these helpers read such members strictly, so that a reply of another shape
-// fails with a message that names the member at fault. Members that are absent or null keep their
-// zero value; unknown members are ignored. Internal to the bitstamp package.
+// fails with a message that names the member at fault. The members a record cannot do without
+// (an order's id, type, price and amount, say) must be there and not null; other members that are
+// absent or null keep their zero value; unknown members are ignored. Internal to the bitstamp
+// package.
 #pragma once
 
 #include <simdjson.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,15 @@ std::string_view KindName(simdjson::dom::element value);
 // The message for a value of the wrong kind: "json: <subject>: want <want>, got <kind>", where a
 // string that was got is shown in quotes.
 std::string WrongKind(std::string_view subject, std::string_view want, simdjson::dom::element got);
+
+// The first of `names` that `object` lacks or holds as null (a later duplicate member counting,
+// as in a map); nothing when it has them all.
+std::string_view FirstMissing(simdjson::dom::object object,
+                              std::initializer_list<std::string_view> names);
+
+// The message for a member that a record cannot do without: "json: <record>: "<name>" is
+// missing".
+std::string Missing(std::string_view record, std::string_view name);
 
 // A member's name in quotes, as subjects of messages show it.
 std::string Member(std::string_view name);

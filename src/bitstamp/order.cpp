@@ -27,9 +27,11 @@ const Order* Orders::OrderById(std::string_view id) const {
 
 namespace {
 
-// Fills `order` from one JSON object; a later duplicate member wins, as in a map.
+// Fills `order` from one JSON object; a later duplicate member wins, as in a map. An order
+// without its id, type, price or amount is refused: read as zeros it would be a buy of nothing at
+// no price, which the buy ladder would cancel and the sell loop could not follow.
 net::Status ReadOrder(simdjson::dom::element element, Order& order) {
-  if (element.is_null()) return {};
+  if (element.is_null()) return net::Fail(decode::Missing("order", "id"));
   simdjson::dom::object object;
   if (element.get(object) != simdjson::SUCCESS) {
     return net::Fail(decode::WrongKind("order", "an object", element));
@@ -59,6 +61,8 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
     }
     if (!status) return status;
   }
+  const std::string_view missing = decode::FirstMissing(object, {"id", "type", "price", "amount"});
+  if (!missing.empty()) return net::Fail(decode::Missing("order", missing));
   return {};
 }
 

@@ -33,10 +33,12 @@ class Orders : public std::vector<Order> {
   const Order* OrderById(std::string_view id) const;
 };
 
-// One order from a reply body, or the decoder's message, ": " and the body.
+// One order from a reply body, or the decoder's message, ": " and the body; an order without a
+// non-null "id", "type", "price" or "amount" is such a failure.
 net::Result<Order> DecodeOrder(std::string_view body);
 
-// A list of orders from a reply body, or the decoder's message, ": " and the body.
+// A list of orders from a reply body, or the decoder's message, ": " and the body; every item
+// must be an order as DecodeOrder takes it.
 net::Result<Orders> DecodeOrders(std::string_view body);
 
 // The order as compact JSON, members in record order: "id", "datetime", "type" (an integer inside

@@ -9,8 +9,10 @@ namespace bitstamp {
 
 namespace {
 
+// A ticker without its last or high price is refused: read as 0, either would move every price
+// limit that is computed from it.
 net::Status ReadTicker(simdjson::dom::element element, Ticker& ticker) {
-  if (element.is_null()) return {};
+  if (element.is_null()) return net::Fail(decode::Missing("ticker", "last"));
   simdjson::dom::object object;
   if (element.get(object) != simdjson::SUCCESS) {
     return net::Fail(decode::WrongKind("ticker", "an object", element));
@@ -35,6 +37,8 @@ net::Status ReadTicker(simdjson::dom::element element, Ticker& ticker) {
       *target = *number;
     }
   }
+  const std::string_view missing = decode::FirstMissing(object, {"last", "high"});
+  if (!missing.empty()) return net::Fail(decode::Missing("ticker", missing));
   return {};
 }
 

@@ -21,7 +21,8 @@ struct Ticker {
   std::string Timestamp;
 };
 
-// The ticker from a reply body, or the decoder's message, ": " and the body.
+// The ticker from a reply body, or the decoder's message, ": " and the body; a ticker without a
+// non-null "last" or "high" is such a failure.
 net::Result<Ticker> DecodeTicker(std::string_view body);
 
 }  // namespace bitstamp

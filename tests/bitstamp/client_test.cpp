@@ -164,7 +164,8 @@ TEST_F(ClientTest, UserTransactionsOfAllMarketsOrOne) {
 TEST_F(ClientTest, ListRepliesAreNeverErrorReplies) {
   fake_.Override("/user_transactions/", FakeBitstamp::Raw(R"([{"reason": "not an error"}])"));
   fake_.Override("/open_orders/all/",
-                 FakeBitstamp::Raw(R"([{"id": "1", "type": "0", "reason": "not an error"}])"));
+                 FakeBitstamp::Raw(R"([{"id": "1", "type": "0", "price": "1", "amount": "1",)"
+                                   R"( "reason": "not an error"}])"));
   auto history = client_.GetUserTransactions();
   ASSERT_TRUE(history.has_value()) << history.error().message;
   EXPECT_EQ(history->size(), 1u);

@@ -97,11 +97,70 @@ TEST(DecodeOrders, WrongShapesFailWithTheMemberAndTheBody) {
   }
 }
 
-TEST(DecodeOrder, NullsAndUnknownMembersKeepZeroValues) {
-  auto order = bitstamp::DecodeOrder(R"({"id": null, "price": null, "extra": {"x": [1]}})");
+TEST(DecodeOrder, NullsOfOptionalMembersAndUnknownMembersKeepZeroValues) {
+  auto order = bitstamp::DecodeOrder(
+      R"({"id": "1", "type": "1", "price": "2", "amount": "3", "datetime": null,)"
+      R"( "currency_pair": null, "extra": {"x": [1]}})");
   ASSERT_TRUE(order.has_value()) << order.error().message;
-  EXPECT_EQ(order->Id, "");
-  EXPECT_EQ(order->Price, 0);
+  EXPECT_EQ(order->Id, "1");
+  EXPECT_EQ(order->DateTime, "");
+  EXPECT_EQ(order->CurrencyPair, "");
+}
+
+// Whether `Decode` reads `body`; its message in `error` when it does not.
+template <auto Decode>
+bool Decodes(const std::string& body, std::string& error) {
+  auto result = Decode(body);
+  if (!result) error = result.error().message;
+  return result.has_value();
+}
+
+// Read as zeros, a record without these members would be a buy of nothing at no price, or a
+// market whose last price is 0: each is refused with the member it lacks.
+TEST(Decode, RecordsWithoutTheirEssentialMembersFail) {
+  using Decoder = bool (*)(const std::string&, std::string&);
+  const Decoder order = Decodes<bitstamp::DecodeOrder>;
+  const Decoder orders = Decodes<bitstamp::DecodeOrders>;
+  const Decoder ticker = Decodes<bitstamp::DecodeTicker>;
+  const Decoder book = Decodes<bitstamp::DecodeOrderBook>;
+  const struct {
+    Decoder decode;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {order, R"({"type": "0", "price": "7000", "amount": "0.25"})",
+       R"(json: order: "id" is missing)"},
+      {order, R"({"id": "1", "price": "7000", "amount": "0.25"})",
+       R"(json: order: "type" is missing)"},
+      {order, R"({"id": "1", "type": "0", "price": null, "amount": "0.25"})",
+       R"(json: order: "price" is missing)"},
+      {order, R"({"id": "1", "type": "0", "price": "7000"})",
+       R"(json: order: "amount" is missing)"},
+      {order, R"({"id": "1", "type": "0", "price": "7000", "amount": "1", "id": null})",
+       R"(json: order: "id" is missing)"},
+      {order, "null", R"(json: order: "id" is missing)"},
+      {orders, R"([{"id": "1", "price": "6600.00", "amount": "0.05"}])",
+       R"(json: order: "type" is missing)"},
+      {orders, "[null]", R"(json: order: "id" is missing)"},
+      {ticker, R"({"high": "8069.34", "timestamp": "1523543610"})",
+       R"(json: ticker: "last" is missing)"},
+      {ticker, R"({"last": "7675.00", "high": null})", R"(json: ticker: "high" is missing)"},
+      {ticker, "null", R"(json: ticker: "last" is missing)"},
+      {book, R"({"timestamp": "1523543859", "asks": []})",
+       R"(json: order book: "bids" is missing)"},
+      {book, R"({"bids": [], "asks": null})", R"(json: order book: "asks" is missing)"},
+      {book, "null", R"(json: order book: "bids" is missing)"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(c.decode(c.body, error)) << c.body;
+    EXPECT_EQ(error, c.message + ": " + c.body);
+  }
+  // Empty lists and sides are no missing members.
+  std::string error;
+  EXPECT_TRUE(orders("[]", error)) << error;
+  EXPECT_TRUE(orders("null", error)) << error;
+  EXPECT_TRUE(book(R"({"bids": [], "asks": []})", error)) << error;
 }
 
 TEST(Decode, BodiesThatAreNoJsonFailWithTheDecoderMessageAndTheWholeBody) {

@@ -277,7 +277,7 @@ TEST_F(BitstampTest, BuyStopsAtTheFirstError) {
   EXPECT_EQ(exchange_->Buy(client, "btceur", ladder, 0.01).error().message, "Order not found");
   EXPECT_THAT(fake_.Paths(), ElementsAre("/open_orders/btceur/", "/cancel_order/"));
   // A failed placement ends the call; the orders placed before it stay.
-  fake_.OverrideOnce("/buy/btceur/", FakeBitstamp::Raw(R"({"id": "1", "type": "0"})"));
+  fake_.OverrideOnce("/buy/btceur/", FakeBitstamp::Raw(R"({"id": "1", "type": "0", "price": "6900", "amount": "0.01"})"));
   fake_.OverrideOnce("/buy/btceur/", FakeBitstamp::HtmlPage());
   model::Book again{{6900, 3, false}, {6800, 2, false}, {6700, 1, false}};
   auto failed = exchange_->Buy(client, "btceur", again, 0.01);
