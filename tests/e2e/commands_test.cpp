@@ -15,17 +15,6 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testsupport::FakeBitstamp;
 
-// Bids whose 10-wide steps are 7100 (10), 6850 (1.5 + 1.5), 6700 (5), 6500 (2), 6300 (1), 6100
-// (0.5) and 4800 (8); asks whose 0.1-wide steps land on prices a double cannot hold exactly
-// (7100.4 is 7100.400000000001 before rounding).
-constexpr char kBook[] =
-    R"({"timestamp": "1523543859", "microtimestamp": "1523543859123456",)"
-    R"( "bids": [["7104.50", "10.00000000"], ["6852.10", "1.50000000"], ["6848.00", "1.50000000"],)"
-    R"( ["6703.00", "5.00000000"], ["6500.00", "2.00000000"], ["6296.00", "1.00000000"],)"
-    R"( ["6100.00", "0.50000000"], ["4800.00", "8.00000000"]],)"
-    R"( "asks": [["7100.37", "0.25000000"], ["7100.44", "0.50000000"], ["7100.72", "1.25000000"],)"
-    R"( ["7101.26", "2.00000000"]]})";
-
 // With the last price at 7000 and the high at 7500, the default dip of 4 % keeps walls at 7200
 // and below and the 30 % floor those at 4900 and above: of the bids' steps 7100 is above the last
 // price and 4800 too far below, and the four largest of the rest are 6700, 6850, 6500 and 6300.
@@ -36,11 +25,6 @@ constexpr char kLadder[] =
 
 class Commands : public e2e::ProgramFixture {
  protected:
-  Commands() {
-    bitstamp.SetOrderBook("btceur", kBook);
-    bitstamp.SetTicker("btceur", "7000.00", "7500.00");
-  }
-
   // The keys the requests to `path` were sent with, in order.
   std::vector<std::string> KeysOf(const std::string& path) const {
     std::vector<std::string> keys;
@@ -54,10 +38,9 @@ class Commands : public e2e::ProgramFixture {
 TEST_F(Commands, MarketsListsTheTableWithoutAskingOrSending) {
   const auto r = Run({"markets", "--exchange=bitstamp"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out,
-            R"([{"name":"btceur"},{"name":"etheur"},{"name":"ethbtc"},{"name":"ltceur"},)"
-            R"({"name":"ltcbtc"},{"name":"xrpeur"},{"name":"xrpbtc"}])"
-            "\n");
+  EXPECT_EQ(r.out, R"([{"name":"btceur"},{"name":"etheur"},{"name":"ethbtc"},{"name":"ltceur"},)"
+                   R"({"name":"ltcbtc"},{"name":"xrpeur"},{"name":"xrpbtc"}])"
+                   "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.terminal, Not(HasSubstr("Please enter your")));
   EXPECT_THAT(bitstamp.Calls(), IsEmpty());
@@ -87,8 +70,8 @@ TEST_F(Commands, BookShowsAggregatedRoundedLevelsLargestFirst) {
 }
 
 TEST_F(Commands, BuyInTestModePrintsTheLadderAndNeitherAsksNorPlaces) {
-  const auto r = Run({"buy", "--exchange=bitstamp", "--market=btceur", "--agg=10",
-                      "--size=0.05", "--test", "--repeat=1"});
+  const auto r = Run({"buy", "--exchange=bitstamp", "--market=btceur", "--agg=10", "--size=0.05",
+                      "--test", "--repeat=1"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kLadder);
   EXPECT_EQ(r.err, "");
@@ -109,20 +92,19 @@ TEST_F(Commands, BuyCancelsAndPlacesTheLadderWithTheTypedCredentials) {
   // The application key is left empty: no notices, so no user key is asked for.
   auto typed = Credentials();
   typed.push_back("");
-  const auto r = Run({"buy", "--exchange=bitstamp", "--market=btceur", "--agg=10",
-                      "--size=0.05"},
-                     typed);
+  const auto r =
+      Run({"buy", "--exchange=bitstamp", "--market=btceur", "--agg=10", "--size=0.05"}, typed);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, kLadder);
   EXPECT_EQ(r.err, "");
   EXPECT_THAT(r.terminal, HasSubstr("Please enter your Pushover Application Key: "));
   EXPECT_THAT(r.terminal, Not(HasSubstr("Pushover User Key")));
 
-  EXPECT_THAT(bitstamp.Paths(),
-              ElementsAre("/order_book/btceur/", "/ticker/btceur/", "/ticker/btceur/",
-                          "/open_orders/btceur/", "/user_transactions/btceur/",
-                          "/open_orders/btceur/", "/cancel_order/", "/buy/btceur/",
-                          "/buy/btceur/", "/buy/btceur/"));
+  EXPECT_THAT(
+      bitstamp.Paths(),
+      ElementsAre("/order_book/btceur/", "/ticker/btceur/", "/ticker/btceur/",
+                  "/open_orders/btceur/", "/user_transactions/btceur/", "/open_orders/btceur/",
+                  "/cancel_order/", "/buy/btceur/", "/buy/btceur/", "/buy/btceur/"));
   std::vector<std::string> cancelled, placed;
   for (const auto& call : bitstamp.Calls()) {
     if (call.path == "/cancel_order/") cancelled.push_back(call.Value("id"));
@@ -147,18 +129,20 @@ TEST_F(Commands, OrderPlacesOneSignedOrderAndPrintsBitstampsRecord) {
   const struct {
     std::vector<std::string> args;
     std::string path;
-    std::string form;  // amount and price as sent
+    std::string form;    // amount and price as sent
     std::string record;  // the printed record, "%s" standing for the new order's id
   } cases[] = {
       {{"order", "--exchange=bitstamp", "--side=buy", "--market=btceur", "--size=0.25",
         "--price=7000"},
-       "/buy/btceur/", "0.25 at 7000",
+       "/buy/btceur/",
+       "0.25 at 7000",
        R"({"id":"%s","datetime":"2017-12-01 15:00:00","type":"0","price":"7000",)"
        R"("amount":"0.25","currency_pair":"BTC/EUR"})"},
       // With a multiplier the price is brought to the market's two decimals: 6500 × 1.05.
       {{"order", "--exchange=bitstamp", "--side=sell", "--market=btceur", "--size=0.125",
         "--price=6500", "--multiplier=1.05"},
-       "/sell/btceur/", "0.125 at 6825",
+       "/sell/btceur/",
+       "0.125 at 6825",
        R"({"id":"%s","datetime":"2017-12-01 15:00:00","type":"1","price":"6825",)"
        R"("amount":"0.125","currency_pair":"BTC/EUR"})"},
   };
@@ -194,10 +178,9 @@ TEST_F(Commands, ProfitsListsWhatTheSellsEarnedPerMarket) {
   bitstamp.Fill(bitstamp.AddOpenOrder("ethbtc", 1, "0.05250000", "2.00000000"));
   const auto r = Run({"profits", "--exchange=bitstamp"}, Credentials());
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out,
-            R"([{"market":"btceur","profit":175,"currency":"EUR"},)"
-            R"({"market":"ethbtc","profit":0.005,"currency":"BTC"}])"
-            "\n");
+  EXPECT_EQ(r.out, R"([{"market":"btceur","profit":175,"currency":"EUR"},)"
+                   R"({"market":"ethbtc","profit":0.005,"currency":"BTC"}])"
+                   "\n");
   EXPECT_EQ(r.err, "");
   // Every market's history, read with the typed key.
   const std::vector<std::string> markets{"btceur", "etheur", "ethbtc", "ltceur",

@@ -11,6 +11,17 @@ namespace e2e {
 
 namespace {
 
+// Bids whose 10-wide steps are 7100 (10), 6850 (1.5 + 1.5), 6700 (5), 6500 (2), 6300 (1), 6100
+// (0.5) and 4800 (8); asks whose 0.1-wide steps land on prices a double cannot hold exactly
+// (7100.4 is 7100.400000000001 before rounding).
+constexpr char kBook[] =
+    R"({"timestamp": "1523543859", "microtimestamp": "1523543859123456",)"
+    R"( "bids": [["7104.50", "10.00000000"], ["6852.10", "1.50000000"], ["6848.00", "1.50000000"],)"
+    R"( ["6703.00", "5.00000000"], ["6500.00", "2.00000000"], ["6296.00", "1.00000000"],)"
+    R"( ["6100.00", "0.50000000"], ["4800.00", "8.00000000"]],)"
+    R"( "asks": [["7100.37", "0.25000000"], ["7100.44", "0.50000000"], ["7100.72", "1.25000000"],)"
+    R"( ["7101.26", "2.00000000"]]})";
+
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -28,7 +39,10 @@ std::vector<std::string> Secrets(const testsupport::FakeBitstamp& bitstamp) {
 
 }  // namespace
 
-ProgramFixture::ProgramFixture() : bitstamp({kKey, kSecret, kCustomer}) {}
+ProgramFixture::ProgramFixture() : bitstamp({kKey, kSecret, kCustomer}) {
+  bitstamp.SetOrderBook("btceur", kBook);
+  bitstamp.SetTicker("btceur", "7000.00", "7500.00");
+}
 
 support::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
                                          const std::vector<std::string>& typed) {

@@ -26,6 +26,9 @@ inline constexpr char kCustomer[] = "c0stomer51377";
 
 class ProgramFixture : public ::testing::Test {
  protected:
+  // The btceur market trades at 7000 with a 24-hour high of 7500; its book's bids aggregate in
+  // steps of 10 to 7100 (10), 6850 (3), 6700 (5), 6500 (2), 6300 (1), 6100 (0.5) and 4800 (8), and
+  // its asks in steps of 0.1 to 7100.4 (0.75), 7100.7 (1.25) and 7101.3 (2).
   ProgramFixture();
 
   // Runs "dipharvester <args>" and types `typed` at its prompts, one line per prompt.

@@ -1,0 +1,163 @@
+// A reply that never comes. Every Bitstamp request has a time limit, so each operation of the
+// adapter, and each command on top of it, ends with a clean error instead of waiting for ever.
+// These run in-process, where the limit can be made short through the adapter's services; the
+// program's own limit is the same mechanism with its default length.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "command/command.h"
+#include "command/flag.h"
+#include "command/registry.h"
+#include "model/exchanges.h"
+#include "program_fixture.h"
+#include "support/fake_bitstamp.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testsupport::FakeBitstamp;
+using testsupport::FakeResponse;
+using namespace std::chrono_literals;
+
+class Silence : public ::testing::Test {
+ protected:
+  Silence() : bitstamp({e2e::kKey, e2e::kSecret, e2e::kCustomer}) {
+    bitstamp.SetOrderBook("btceur", R"({"bids": [["6900.00", "1.0"], ["6500.00", "2.0"]],)"
+                                    R"( "asks": [["7100.00", "1.0"]]})");
+    bitstamp.SetTicker("btceur", "7000.00", "7500.00");
+    // The user types the three credentials, then no Pushover application key.
+    services.prompt = [this](std::string_view name) -> net::Result<std::string> {
+      if (name == "API key") return std::string(e2e::kKey);
+      if (name == "API secret") return std::string(e2e::kSecret);
+      if (name == "Bitstamp customer ID") return std::string(e2e::kCustomer);
+      return std::string();
+    };
+    services.clock = &net::SystemClock();
+    services.out = &out;
+    services.http.connectTimeout = 2s;
+    services.http.requestTimeout = 300ms;
+    services.endpoints.bitstampRest = bitstamp.BaseUrl();
+    services.endpoints.pushoverApi = "http://127.0.0.1:9/1";  // never reached: no notices
+  }
+
+  void TearDown() override { EXPECT_THAT(bitstamp.Problems(), IsEmpty()); }
+
+  // What the error for a silent `path` reads.
+  std::string TimeLimit(const std::string& path) const {
+    return "http: POST " + bitstamp.BaseUrl() + path + ": time limit exceeded";
+  }
+
+  void ExpectNoSecret(const std::string& text) const {
+    for (const std::string secret : {e2e::kKey, e2e::kSecret, e2e::kCustomer}) {
+      EXPECT_THAT(text, Not(HasSubstr(secret)));
+    }
+    for (const auto& call : bitstamp.Calls()) {
+      EXPECT_THAT(text, Not(HasSubstr(call.Value("signature"))));
+    }
+  }
+
+  FakeBitstamp bitstamp;
+  std::ostringstream out;
+  model::Services services;
+};
+
+TEST_F(Silence, EndsEveryOperationOfTheAdapter) {
+  model::Exchanges exchanges = model::NewExchanges(services);
+  model::Exchange& exchange = *exchanges.FindByName("bitstamp");
+  const auto client = exchange.GetClient(true);
+  ASSERT_TRUE(client.has_value());
+  using Operation = std::function<net::Status()>;
+  const auto status = [](const auto& result) -> net::Status {
+    if (result) return {};
+    return net::Fail(result.error());
+  };
+  model::Book ladder{{6900, 1, false}, {6500, 2, false}};
+  const struct {
+    const char* name;
+    std::string path;
+    Operation call;
+  } cases[] = {
+      {"GetTicker", "/ticker/btceur/", [&] { return status(exchange.GetTicker("btceur")); }},
+      {"Get24hHigh", "/ticker/btceur/", [&] { return status(exchange.Get24hHigh("btceur")); }},
+      {"GetBook", "/order_book/btceur/",
+       [&] { return status(exchange.GetBook(*client, "btceur", model::BookSide::Bids, 10)); }},
+      {"Order", "/sell/btceur/",
+       [&] {
+         return status(exchange.Order(
+             *client, model::Order{model::OrderSide::Sell, "btceur", 0.1, 7350, {}}));
+       }},
+      {"GetOpened", "/open_orders/btceur/",
+       [&] { return status(exchange.GetOpened(*client, "btceur")); }},
+      {"GetClosed", "/user_transactions/btceur/",
+       [&] { return status(exchange.GetClosed(*client, "btceur")); }},
+      {"Buy reading the open orders", "/open_orders/btceur/",
+       [&] { return exchange.Buy(*client, "btceur", ladder, 0.05); }},
+      {"Buy cancelling", "/cancel_order/",
+       [&] {
+         bitstamp.AddOpenOrder("btceur", 0, "6600.00", "0.05000000");
+         return exchange.Buy(*client, "btceur", ladder, 0.05);
+       }},
+      {"Buy placing", "/buy/btceur/",
+       [&] { return exchange.Buy(*client, "btceur", ladder, 0.05); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bitstamp.ClearOverrides();
+    bitstamp.Override(c.path, FakeResponse::Silence());
+    const net::Status done = c.call();
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().message, TimeLimit(c.path));
+    ExpectNoSecret(done.error().message);
+  }
+}
+
+TEST_F(Silence, EndsEachCommandWithItsError) {
+  std::optional<net::Error> reported;
+  command::CommandCallBack callBack = [&](const std::string&, int, const net::Error& err) {
+    reported = err;
+  };
+  const command::CommandMeta meta{.AppName = "dipharvester",
+                                  .AppVersion = "0.0.3",
+                                  .CallBack = &callBack,
+                                  .Services = &services,
+                                  .NewExchanges = model::NewExchanges};
+  const command::Commands commands = command::RegisterCommands(&meta);
+  const struct {
+    std::vector<std::string> line;  // after the program's path
+    std::string path;
+  } cases[] = {
+      {{"book", "--exchange=bitstamp", "--market=btceur", "--agg=10"}, "/order_book/btceur/"},
+      {{"buy", "--exchange=bitstamp", "--market=btceur", "--agg=10", "--size=0.05", "--test"},
+       "/ticker/btceur/"},
+      {{"buy", "--exchange=bitstamp", "--market=btceur", "--agg=10", "--size=0.05"},
+       "/user_transactions/btceur/"},
+      {{"order", "--exchange=bitstamp", "--side=buy", "--market=btceur", "--size=0.25",
+        "--price=7000"},
+       "/buy/btceur/"},
+      {{"profits", "--exchange=bitstamp"}, "/user_transactions/ethbtc/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.front() + " " + c.path);
+    bitstamp.ClearOverrides();
+    bitstamp.Override(c.path, FakeResponse::Silence());
+    reported.reset();
+    out.str("");
+    std::vector<std::string> line{"dipharvester"};
+    line.insert(line.end(), c.line.begin(), c.line.end());
+    command::SetProcessArgs(line);
+    const auto cmd = commands.at(c.line.front())();
+    EXPECT_EQ(cmd->Run({c.line.begin() + 1, c.line.end()}), 1);
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(reported->message, TimeLimit(c.path));
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+}  // namespace
