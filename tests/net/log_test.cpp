@@ -19,7 +19,8 @@ TEST(LogLine, KeepsAMessageQuotingAServerOnOneLine) {
     std::string message;
     std::string written;
   } cases[] = {
-      {"json: bad: <html>\r\n<body>\r\n</html>\r\n", R"(json: bad: <html>\r\n<body>\r\n</html>\r\n)"},
+      {"json: bad: <html>\r\n<body>\r\n</html>\r\n",
+       R"(json: bad: <html>\r\n<body>\r\n</html>\r\n)"},
       {"tab\there", R"(tab\there)"},
       // Terminal controls (an escape sequence, a bell, a delete) cannot act on the user's screen.
       {"\x1b[2J\a\x7f!", R"(\x1b[2J\x07\x7f!)"},
