@@ -45,7 +45,8 @@ net::Result<std::string> Client::query(std::string_view path, Form form) {
   auto response = http_->Send(request);
   if (!response) return net::Fail(std::move(response.error()));
   // The status says nothing reliable: Bitstamp marks errors in the body.
-  if (auto status = CheckReply(response->body); !status) return net::Fail(std::move(status.error()));
+  if (auto status = CheckReply(response->body); !status)
+    return net::Fail(std::move(status.error()));
   return std::move(response->body);
 }
 

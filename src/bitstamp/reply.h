@@ -3,10 +3,10 @@
 // {"__all__": ["Minimum order size is 5.0 EUR."]}, becomes the error text.
 #pragma once
 
+#include <simdjson.h>
+
 #include <string>
 #include <string_view>
-
-#include <simdjson.h>
 
 #include "net/result.h"
 

@@ -38,8 +38,8 @@ std::string Nonce(std::chrono::system_clock::time_point now) {
 std::string FormatDecimal(double number) {
   // Fixed notation without a precision is the shortest text that reads back as the same double.
   std::array<char, 400> buffer{};
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number,
-                                 std::chars_format::fixed);
+  auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed);
   // The buffer holds the longest fixed text of a double (some 330 characters).
   return ec == std::errc{} ? std::string(buffer.data(), end) : std::string();
 }

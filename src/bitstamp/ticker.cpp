@@ -18,9 +18,14 @@ net::Status ReadTicker(simdjson::dom::element element, Ticker& ticker) {
     return net::Fail(decode::WrongKind("ticker", "an object", element));
   }
   const std::array<std::pair<std::string_view, double*>, 8> prices{{
-      {"last", &ticker.Last}, {"high", &ticker.High}, {"low", &ticker.Low},
-      {"vwap", &ticker.Vwap}, {"volume", &ticker.Volume}, {"bid", &ticker.Bid},
-      {"ask", &ticker.Ask}, {"open", &ticker.Open},
+      {"last", &ticker.Last},
+      {"high", &ticker.High},
+      {"low", &ticker.Low},
+      {"vwap", &ticker.Vwap},
+      {"volume", &ticker.Volume},
+      {"bid", &ticker.Bid},
+      {"ask", &ticker.Ask},
+      {"open", &ticker.Open},
   }};
   for (auto field : object) {
     const std::string_view key = field.key;

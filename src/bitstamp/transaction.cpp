@@ -66,7 +66,9 @@ std::string_view KindOf(const net::json::Value& value) {
 
 }  // namespace
 
-std::string Transaction::OrderId() const { return empty::AsString(Member(value_, "order_id")); }
+std::string Transaction::OrderId() const {
+  return empty::AsString(Member(value_, "order_id"));
+}
 
 std::string Transaction::Market() const {
   const bitstamp::Market* market = FindMarket(value_);
@@ -148,14 +150,14 @@ net::Result<Transactions> DecodeTransactions(std::string_view body) {
   if (root->IsNull()) return transactions;
   auto* items = std::get_if<net::json::Array>(&root->data);
   if (items == nullptr) {
-    return net::Fail(decode::Failure("json: transactions: want a list, got " +
-                                         std::string(KindOf(*root)), body));
+    return net::Fail(decode::Failure(
+        "json: transactions: want a list, got " + std::string(KindOf(*root)), body));
   }
   transactions.reserve(items->size());
   for (auto& item : *items) {
     if (!item.IsNull() && item.AsObject() == nullptr) {
-      return net::Fail(decode::Failure("json: transaction: want an object, got " +
-                                           std::string(KindOf(item)), body));
+      return net::Fail(decode::Failure(
+          "json: transaction: want an object, got " + std::string(KindOf(item)), body));
     }
     Normalize(item);
     transactions.emplace_back(std::move(item));

@@ -5,12 +5,11 @@
 
 #include <any>
 #include <array>
-#include <cstdint>
-#include <unordered_map>
 #include <utility>
 
 #include "bitstamp/client.h"
 #include "bitstamp/product.h"
+#include "model/aggregate.h"
 #include "model/exchanges.h"
 
 namespace model {
@@ -26,31 +25,15 @@ bitstamp::Client* ClientOf(const Client& client) {
   return held == nullptr ? nullptr : held->get();
 }
 
-std::unexpected<net::Error> InvalidClient() { return net::Fail("invalid argument: client"); }
+std::unexpected<net::Error> InvalidClient() {
+  return net::Fail("invalid argument: client");
+}
 
 const bitstamp::Market* FindMarket(const std::string& name) {
   for (const auto& market : bitstamp::GetMarkets()) {
     if (market.Name == name) return &market;
   }
   return nullptr;
-}
-
-// One side of the book in steps of width `agg`: an entry's step is trunc(price / agg + 0.5)
-// (a 64-bit integer) times agg; entries of one step are summed; steps keep the order in which
-// they first appear.
-Book AggregateBookLocally(const std::vector<bitstamp::BookEntry>& entries, double agg) {
-  Book book;
-  std::unordered_map<double, std::size_t> levelByPrice;
-  for (const auto& entry : entries) {
-    const double step = static_cast<double>(static_cast<std::int64_t>(entry.Price() / agg + 0.5)) * agg;
-    const auto [level, added] = levelByPrice.try_emplace(step + 0.0, book.size());
-    if (added) {
-      book.push_back(BookEntry{step, entry.Size(), false});
-    } else {
-      book[level->second].Size += entry.Size();
-    }
-  }
-  return book;
 }
 
 }  // namespace
@@ -66,7 +49,9 @@ std::shared_ptr<bitstamp::Client> Bitstamp::newClient(std::string key, std::stri
                                             services_.http, clock);
 }
 
-const ExchangeInfo& Bitstamp::GetInfo() const { return info_; }
+const ExchangeInfo& Bitstamp::GetInfo() const {
+  return info_;
+}
 
 net::Result<Client> Bitstamp::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(newClient("", "", ""));
@@ -88,7 +73,9 @@ std::vector<Market> Bitstamp::GetMarkets() {
   return markets;
 }
 
-bool Bitstamp::IsMarket(const std::string& name) { return FindMarket(name) != nullptr; }
+bool Bitstamp::IsMarket(const std::string& name) {
+  return FindMarket(name) != nullptr;
+}
 
 int Bitstamp::GetPrec(const Client&, const std::string& market) {
   const bitstamp::Market* row = FindMarket(market);
@@ -107,13 +94,17 @@ net::Result<double> Bitstamp::Get24hHigh(const std::string& market) {
   return ticker->High;
 }
 
-net::Result<Book> Bitstamp::GetBook(const Client& client, const std::string& market,
-                                    BookSide side, double agg) {
+net::Result<Book> Bitstamp::GetBook(const Client& client, const std::string& market, BookSide side,
+                                    double agg) {
   bitstamp::Client* api = ClientOf(client);
   if (api == nullptr) return InvalidClient();
   auto book = api->OrderBook(market);
   if (!book) return net::Fail(std::move(book.error()));
-  return AggregateBookLocally(side == BookSide::Asks ? book->Asks : book->Bids, agg);
+  const auto& entries = side == BookSide::Asks ? book->Asks : book->Bids;
+  BookAggregator aggregator(agg);
+  aggregator.Reserve(entries.size());
+  for (const auto& entry : entries) aggregator.Add(entry.Price(), entry.Size());
+  return aggregator.Take();
 }
 
 net::Result<std::string> Bitstamp::Order(const Client& client, const model::Order& order) {
@@ -135,7 +126,8 @@ net::Result<Orders> Bitstamp::GetOpened(const Client& client, const std::string&
   if (!open) return net::Fail(std::move(open.error()));
   Orders orders;
   for (const auto& order : *open) {
-    orders.push_back(model::Order{NewOrderSide(order.Side()), market, order.Amount, order.Price, {}});
+    orders.push_back(
+        model::Order{NewOrderSide(order.Side()), market, order.Amount, order.Price, {}});
   }
   return orders;
 }

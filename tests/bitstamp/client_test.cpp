@@ -185,13 +185,15 @@ TEST_F(ClientTest, BadRepliesGiveCleanErrors) {
       {"error reply with __all__",
        FakeBitstamp::ErrorReply(R"({"__all__": ["Minimum order size is 5.0 EUR."]})"),
        "map[__all__:[Minimum order size is 5.0 EUR.]]", false},
-      {"error reply with text and code", FakeBitstamp::Raw(
-           R"({"status": "error", "reason": "Invalid nonce", "code": "API0004"})", 403),
+      {"error reply with text and code",
+       FakeBitstamp::Raw(R"({"status": "error", "reason": "Invalid nonce", "code": "API0004"})",
+                         403),
        "Invalid nonce", false},
       {"error reply with null reason", FakeBitstamp::Raw(R"({"reason": null})"), "<nil>", false},
       {"HTML page with status 500", FakeBitstamp::HtmlPage(), html, true},
       {"empty body with status 500", FakeBitstamp::Raw("", 500), "", true},
-      {"truncated JSON", FakeBitstamp::Raw(R"([{"id": "1", "price": "70)"), R"([{"id": "1", "price": "70)", true},
+      {"truncated JSON", FakeBitstamp::Raw(R"([{"id": "1", "price": "70)"),
+       R"([{"id": "1", "price": "70)", true},
       {"wrong member type", FakeBitstamp::Raw(R"([{"id": 2814205012}])"),
        R"(json: "id": want a string, got a number: [{"id": 2814205012}])", false},
       {"object instead of list", FakeBitstamp::Raw(R"({"status": "ok"})"),
@@ -219,8 +221,9 @@ TEST_F(ClientTest, WrongMemberTypesInEveryRecord) {
             R"(json: "last": want a number inside a string, got a number: {"last": 7675.0})");
   EXPECT_EQ(client_.OrderBook("btceur").error().message,
             R"(json: "bids" entry item: want a string, got a number: {"bids": [[7679.39, 1.0]]})");
-  EXPECT_EQ(client_.BuyLimitOrder("btceur", 1, 1).error().message,
-            R"(json: "type": want an integer inside a string, got a number: {"id": "1", "type": 0})");
+  EXPECT_EQ(
+      client_.BuyLimitOrder("btceur", 1, 1).error().message,
+      R"(json: "type": want an integer inside a string, got a number: {"id": "1", "type": 0})");
   EXPECT_EQ(client_.GetUserTransactions().error().message,
             R"(json: transaction: want an object, got a string: ["2"])");
 }

@@ -40,8 +40,8 @@ TEST(Transaction, AccessorsReadTheMarketMembers) {
        R"({"btc_eur": 7350.0, "eur": 3675.0, "btc": -0.5, "order_id": "42", "type": "2"})", "42",
        "btceur", 7350, 0.5, "sell"},
       {"quote amount zero gives no side",
-       R"({"btc_eur": "7000.00", "eur": 0, "btc": "0.1", "order_id": 1})", "1", "btceur", 7000,
-       0.1, ""},
+       R"({"btc_eur": "7000.00", "eur": 0, "btc": "0.1", "order_id": 1})", "1", "btceur", 7000, 0.1,
+       ""},
       {"market further down the table",
        R"({"fee": "0.00000031", "xrp_btc": "0.00012345", "btc": "-0.01234500", "xrp": "100.00000000",)"
        R"( "eur": 0, "order_id": 1429545880227846, "type": "2"})",

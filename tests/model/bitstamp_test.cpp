@@ -130,8 +130,9 @@ TEST_F(BitstampTest, OperationsRefuseAClientOfAnotherKindBeforeAnyRequest) {
     model::Book book{{7000, 0, false}};
     EXPECT_EQ(exchange_->GetBook(other, "btceur", model::BookSide::Bids, 1).error().message,
               "invalid argument: client");
-    EXPECT_EQ(exchange_->Order(other, {model::OrderSide::Buy, "btceur", 1, 7000, {}}).error().message,
-              "invalid argument: client");
+    EXPECT_EQ(
+        exchange_->Order(other, {model::OrderSide::Buy, "btceur", 1, 7000, {}}).error().message,
+        "invalid argument: client");
     EXPECT_EQ(exchange_->GetOpened(other, "btceur").error().message, "invalid argument: client");
     EXPECT_EQ(exchange_->GetClosed(other, "btceur").error().message, "invalid argument: client");
     EXPECT_EQ(exchange_->Buy(other, "btceur", book, 1).error().message, "invalid argument: client");
@@ -181,19 +182,23 @@ TEST_F(BitstampTest, OrderPlacesBuyOrSellAndReturnsTheExchangeRecord) {
   auto buy = exchange_->Order(client, {model::OrderSide::Buy, "btceur", 0.25, 7000, {}});
   ASSERT_TRUE(buy.has_value()) << buy.error().message;
   const std::string id = fake_.OpenOrders().at(0).id;
-  EXPECT_EQ(*buy, R"({"id":")" + id + R"(","datetime":"2017-12-01 15:00:00","type":"0",)"
-                  R"("price":"7000","amount":"0.25","currency_pair":"BTC/EUR"})");
+  EXPECT_EQ(*buy, R"({"id":")" + id +
+                      R"(","datetime":"2017-12-01 15:00:00","type":"0",)"
+                      R"("price":"7000","amount":"0.25","currency_pair":"BTC/EUR"})");
   auto sell = exchange_->Order(client, {model::OrderSide::Sell, "xrpbtc", 100, 0.00012962, {}});
   ASSERT_TRUE(sell.has_value()) << sell.error().message;
   EXPECT_EQ(fake_.Calls().back().path, "/sell/xrpbtc/");
   EXPECT_EQ(fake_.Calls().back().Value("price"), "0.00012962");
   EXPECT_EQ(fake_.Calls().back().Value("amount"), "100");
   const std::size_t sent = fake_.Calls().size();
-  EXPECT_EQ(exchange_->Order(client, {model::OrderSide::None, "btceur", 1, 7000, {}}).value(), "null");
+  EXPECT_EQ(exchange_->Order(client, {model::OrderSide::None, "btceur", 1, 7000, {}}).value(),
+            "null");
   EXPECT_EQ(fake_.Calls().size(), sent);
-  fake_.Override("/buy/btceur/", FakeBitstamp::ErrorReply(R"({"__all__": ["You have only 0.00 EUR available."]})"));
-  EXPECT_EQ(exchange_->Order(client, {model::OrderSide::Buy, "btceur", 1, 7000, {}}).error().message,
-            "map[__all__:[You have only 0.00 EUR available.]]");
+  fake_.Override("/buy/btceur/",
+                 FakeBitstamp::ErrorReply(R"({"__all__": ["You have only 0.00 EUR available."]})"));
+  EXPECT_EQ(
+      exchange_->Order(client, {model::OrderSide::Buy, "btceur", 1, 7000, {}}).error().message,
+      "map[__all__:[You have only 0.00 EUR available.]]");
 }
 
 TEST_F(BitstampTest, GetOpenedListsTheMarketsOpenOrders) {
@@ -215,9 +220,10 @@ TEST_F(BitstampTest, GetOpenedListsTheMarketsOpenOrders) {
 TEST_F(BitstampTest, GetClosedListsEveryFillWithItsSideAndPositiveSize) {
   const std::string buy = fake_.AddOpenOrder("btceur", 0, "7000.00", "0.30000000");
   const std::string sell = fake_.AddOpenOrder("btceur", 1, "7350.00", "0.50000000");
-  fake_.AddTransaction("btceur",
-                       R"({"fee": "0.00000000", "btc_usd": "0.00", "id": 1134567891, "usd": 0,)"
-                       R"( "btc": "1.00000000", "datetime": "2017-11-30 18:47:52", "type": "0", "eur": 0})");
+  fake_.AddTransaction(
+      "btceur",
+      R"({"fee": "0.00000000", "btc_usd": "0.00", "id": 1134567891, "usd": 0,)"
+      R"( "btc": "1.00000000", "datetime": "2017-11-30 18:47:52", "type": "0", "eur": 0})");
   // An order filled in three parts gives three records.
   fake_.Fill(buy, "0.10000000", "2017-12-01 15:00:00");
   fake_.Fill(buy, "0.10000000", "2017-12-01 15:01:00");
@@ -237,8 +243,8 @@ TEST_F(BitstampTest, GetClosedListsEveryFillWithItsSideAndPositiveSize) {
     EXPECT_EQ((*closed)[i].Side, model::OrderSide::Buy);
     EXPECT_EQ((*closed)[i].Price, 7000);
   }
-  EXPECT_EQ((*closed)[1].CreatedAt, sys_days{year{2017} / December / 1} + hours{15} + minutes{2} +
-                                        milliseconds{500});
+  EXPECT_EQ((*closed)[1].CreatedAt,
+            sys_days{year{2017} / December / 1} + hours{15} + minutes{2} + milliseconds{500});
   EXPECT_EQ(fake_.Paths().back(), "/user_transactions/btceur/");
 }
 

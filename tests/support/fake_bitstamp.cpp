@@ -96,15 +96,13 @@ std::vector<std::pair<std::string, std::string>> DecodeForm(std::string_view bod
 
 // Six lower-case letters, as Bitstamp names its pairs.
 bool IsPairName(std::string_view text) {
-  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 'a' && c <= 'z';
-  });
+  return text.size() == 6 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 bool Digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // True when the decimal nonce `a` is above `b` (an empty `b` is below everything).
@@ -166,7 +164,9 @@ FakeBitstamp::FakeBitstamp(Credentials credentials)
     : credentials_(std::move(credentials)),
       server_([this](const FakeRequest& request) { return Handle(request); }) {}
 
-std::string FakeBitstamp::BaseUrl() const { return server_.BaseUrl() + std::string(kApiBase); }
+std::string FakeBitstamp::BaseUrl() const {
+  return server_.BaseUrl() + std::string(kApiBase);
+}
 
 void FakeBitstamp::SetTicker(const std::string& market, std::string last, std::string high) {
   std::lock_guard lock(mutex_);
@@ -181,8 +181,8 @@ void FakeBitstamp::SetOrderBook(const std::string& market, std::string json) {
 std::string FakeBitstamp::AddOpenOrder(const std::string& market, int type, std::string price,
                                        std::string amount) {
   std::lock_guard lock(mutex_);
-  OpenOrder order{std::to_string(nextOrderId_++), market, type, std::move(price),
-                  std::move(amount), "2017-12-01 14:59:00"};
+  OpenOrder order{std::to_string(nextOrderId_++), market, type, std::move(price), std::move(amount),
+                  "2017-12-01 14:59:00"};
   open_.push_back(order);
   return order.id;
 }
@@ -255,9 +255,9 @@ FakeResponse FakeBitstamp::ErrorReply(const std::string& reasonJson) {
 
 FakeResponse FakeBitstamp::HtmlPage(unsigned status) {
   const std::string title = std::to_string(status) + (status == 404   ? " Not Found"
-                                                       : status == 502 ? " Bad Gateway"
-                                                       : status == 503 ? " Service Unavailable"
-                                                                       : " Internal Server Error");
+                                                      : status == 502 ? " Bad Gateway"
+                                                      : status == 503 ? " Service Unavailable"
+                                                                      : " Internal Server Error");
   return FakeResponse{status,
                       {{"Content-Type", "text/html"}},
                       "<html>\r\n<head><title>" + title +
@@ -365,8 +365,9 @@ FakeResponse FakeBitstamp::Answer(const Call& call) {
 }
 
 FakeResponse FakeBitstamp::PlaceOrder(const std::string& market, int type, const Call& call) {
-  OpenOrder order{std::to_string(nextOrderId_++), market, type, call.Value("price"),
-                  call.Value("amount"), "2017-12-01 15:00:00"};
+  OpenOrder order{
+      std::to_string(nextOrderId_++), market, type, call.Value("price"), call.Value("amount"),
+      "2017-12-01 15:00:00"};
   open_.push_back(order);
   return FakeResponse::Json(OrderJson(order));
 }
