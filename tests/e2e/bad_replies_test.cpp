@@ -10,7 +10,6 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::EndsWith;
-using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 using testsupport::FakeBitstamp;
@@ -39,7 +38,6 @@ constexpr char kNoId[] =
 constexpr char kNoBids[] = R"({"timestamp": "1523543859", "asks": [["7684.90", "0.94800000"]]})";
 
 TEST_F(BadReplies, EndTheCommandWithOneErrorLine) {
-  const std::string html = FakeBitstamp::HtmlPage(500).body;
   const struct {
     const char* name;
     std::vector<std::string> args;

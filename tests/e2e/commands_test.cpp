@@ -3,7 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "program_fixture.h"
 
@@ -13,7 +14,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using testsupport::FakeBitstamp;
 
 // With the last price at 7000 and the high at 7500, the default dip of 4 % keeps walls at 7200
 // and below and the 30 % floor those at 4900 and above: of the bids' steps 7100 is above the last
