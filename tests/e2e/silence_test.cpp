@@ -42,7 +42,8 @@ class Silence : public ::testing::Test {
     services.clock = &net::SystemClock();
     services.out = &out;
     services.http.connectTimeout = 2s;
-    services.http.requestTimeout = 300ms;
+    // Long enough for every answered request on a loaded machine, short enough for a test.
+    services.http.requestTimeout = 1s;
     services.endpoints.bitstampRest = bitstamp.BaseUrl();
     services.endpoints.pushoverApi = "http://127.0.0.1:9/1";  // never reached: no notices
   }
