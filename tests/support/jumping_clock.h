@@ -1,0 +1,32 @@
+// A clock for loop tests: time stands still until the code under test sleeps, and a sleep moves
+// time to its end at once. Tests move it themselves with Advance() (a slow pass, say).
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "net/clock.h"
+
+namespace testing_support {
+
+class JumpingClock final : public net::Clock {
+ public:
+  explicit JumpingClock(TimePoint start = TimePoint(std::chrono::hours(24 * 365 * 50)))
+      : now_(start) {}
+
+  TimePoint Now() override { return now_; }
+  void SleepUntil(TimePoint when) override {
+    sleeps_.push_back(when);
+    if (when > now_) now_ = when;
+  }
+
+  void Advance(std::chrono::system_clock::duration by) { now_ += by; }
+  // Every time that a sleep was asked to last until, in order.
+  const std::vector<TimePoint>& Sleeps() const { return sleeps_; }
+
+ private:
+  TimePoint now_;
+  std::vector<TimePoint> sleeps_;
+};
+
+}  // namespace testing_support
