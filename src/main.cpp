@@ -1,6 +1,85 @@
-#include <cstdio>
+// The entry point: the shared CommandMeta, the commands, the dispatcher, and the one place where
+// a command's error reaches the user.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
 
-int main() {
-  std::puts("0.0.3");
+#include "command/cli.h"
+#include "command/command.h"
+#include "command/flag.h"
+#include "command/registry.h"
+#include "model/services.h"
+#include "net/clock.h"
+#include "net/endpoints.h"
+#include "net/log.h"
+#include "passphrase/passphrase.h"
+
+namespace {
+
+// The last error a command reported, and the source position of the ReturnError that did.
+struct ErrorSink {
+  std::string file;
+  int line = 0;
+  std::optional<net::Error> error;
+};
+
+// Addresses, extra CAs and the polling period from the environment. Read only when a command is
+// about to run, so that help, version and completion work whatever the environment holds.
+int ApplyEnvironment(model::Services& services, const command::CommandMeta& meta) {
+  auto settings = net::ReadSettings(std::getenv);
+  if (!settings) return meta.ReturnError(settings.error());
+  services.endpoints = std::move(settings->endpoints);
+  services.http = std::move(settings->http);
+  services.pollPeriod = settings->pollPeriod;
   return 0;
+}
+
+// The program's own path, which the shell's completion line runs.
+std::string Executable() {
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string{} : path.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Options are read from the whole process command line, wherever they stand.
+  command::SetProcessArgs(argc, argv);
+
+  ErrorSink sink;
+  command::CommandCallBack callBack = [&sink](const std::string& file, int line,
+                                              const net::Error& err) {
+    sink = {file, line, err};
+  };
+
+  model::Services services;
+  services.prompt = passphrase::Read;
+  services.clock = &net::SystemClock();
+  services.out = &std::cout;
+  const command::CommandMeta meta{.AppName = "dipharvester",
+                                  .AppVersion = "0.0.3",
+                                  .CallBack = &callBack,
+                                  .Services = &services};
+
+  command::Cli cli{.name = meta.AppName,
+                   .version = meta.AppVersion,
+                   .args = {argv + (argc > 0 ? 1 : 0), argv + argc},
+                   .commands = command::RegisterCommands(&meta),
+                   .out = &std::cout,
+                   .err = &std::cerr,
+                   .getenv = std::getenv,
+                   .executable = Executable(),
+                   .beforeRun = [&] { return ApplyEnvironment(services, meta); }};
+  const int code = cli.Run();
+
+  if (sink.error) {
+    std::cout.flush();
+    net::Log("[ERROR] " + sink.file + ":" + std::to_string(sink.line) + " " + sink.error->message);
+    return code != 0 ? code : 1;
+  }
+  return code;
 }

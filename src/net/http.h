@@ -26,8 +26,8 @@ struct HttpHeader {
 struct HttpRequest {
   std::string method;  // "GET", "POST" or "DELETE"
   std::string url;
-  std::vector<HttpHeader> headers;
-  std::string body;
+  std::vector<HttpHeader> headers{};  // initialised, so {"GET", url} needs no empty braces
+  std::string body{};
 };
 
 struct HttpResponse {
@@ -42,7 +42,7 @@ struct HttpResponse {
 struct HttpOptions {
   std::chrono::milliseconds connectTimeout{10'000};
   std::chrono::milliseconds requestTimeout{30'000};
-  std::string caFile;  // extra trusted CAs (PEM), beside the system's store; empty for none
+  std::string caFile{};  // extra trusted CAs (PEM), beside the system's store; empty for none
 };
 
 class HttpClient {

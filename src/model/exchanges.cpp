@@ -1,0 +1,135 @@
+// The exchange table in code: one row per supported exchange, with the addresses in effect for
+// this run (the defaults or their environment overrides), and the case-blind name look-ups.
+#include "model/exchanges.h"
+
+#include "model/bitstamp.h"
+#include "model/bittrex.h"
+#include "model/cexio.h"
+#include "model/gdax.h"
+#include "net/json_writer.h"
+
+namespace model {
+
+namespace {
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `input` equals the ASCII text `ascii` under simple Unicode case folding. Besides the
+// ASCII letters only two code points fold to an ASCII letter: U+212A KELVIN SIGN to k and
+// U+017F LATIN SMALL LETTER LONG S to s. Every other non-ASCII byte, and so every invalid UTF-8
+// sequence, makes the texts differ.
+bool EqualFold(std::string_view input, std::string_view ascii) {
+  std::size_t i = 0;
+  for (const char want : ascii) {
+    if (i >= input.size()) return false;
+    const std::string_view rest = input.substr(i);
+    char folded = 0;
+    if (static_cast<unsigned char>(rest[0]) < 0x80) {
+      folded = LowerAscii(rest[0]);
+      i += 1;
+    } else if (rest.starts_with("\xE2\x84\xAA")) {
+      folded = 'k';
+      i += 3;
+    } else if (rest.starts_with("\xC5\xBF")) {
+      folded = 's';
+      i += 2;
+    } else {
+      return false;
+    }
+    if (folded != LowerAscii(want)) return false;
+  }
+  return i == input.size();
+}
+
+ExchangeInfo GdaxInfo(const net::Endpoints& e) {
+  return {.Name = "GDAX",
+          .URL = "https://exchange.coinbase.com",
+          .REST = {.URI = e.gdaxRest, .Sandbox = e.gdaxRestSandbox},
+          .WebSocket = {.URI = e.gdaxWebsocket, .Sandbox = e.gdaxWebsocketSandbox},
+          .Country = "USA"};
+}
+
+ExchangeInfo BittrexInfo(const net::Endpoints& e) {
+  return {.Name = "Bittrex",
+          .URL = "https://bittrex.com",
+          .REST = {.URI = e.bittrexRest, .Sandbox = ""},
+          .WebSocket = {},
+          .Country = "USA"};
+}
+
+ExchangeInfo BitstampInfo(const net::Endpoints& e) {
+  return {.Name = "Bitstamp",
+          .URL = "https://www.bitstamp.net",
+          .REST = {.URI = e.bitstampRest, .Sandbox = ""},
+          .WebSocket = {},
+          .Country = "Luxembourg"};
+}
+
+ExchangeInfo CexIoInfo(const net::Endpoints& e) {
+  return {.Name = "CexIo",
+          .URL = "https://cex.io",
+          .REST = {.URI = e.cexioRest, .Sandbox = ""},
+          .WebSocket = {},
+          .Country = "United Kingdom"};
+}
+
+void WriteEndpoint(net::json::Writer& w, const Endpoint& endpoint) {
+  w.BeginObject();
+  if (!endpoint.URI.empty()) w.Key("uri").String(endpoint.URI);
+  if (!endpoint.Sandbox.empty()) w.Key("sandbox").String(endpoint.Sandbox);
+  w.EndObject();
+}
+
+}  // namespace
+
+Exchange* Exchanges::FindByName(std::string_view name) const {
+  for (const auto& exchange : *this) {
+    if (EqualFold(name, exchange->GetInfo().Name)) return exchange.get();
+  }
+  return nullptr;
+}
+
+Exchanges NewExchanges(const Services& services) {
+  const net::Endpoints& e = services.endpoints;
+  Exchanges table;
+  table.push_back(std::make_unique<Gdax>(GdaxInfo(e), services));
+  table.push_back(std::make_unique<Bittrex>(BittrexInfo(e), services));
+  table.push_back(std::make_unique<Bitstamp>(BitstampInfo(e), services));
+  table.push_back(std::make_unique<CexIo>(CexIoInfo(e), services));
+  return table;
+}
+
+net::Result<std::string> EncodeExchanges(const Exchanges& exchanges) {
+  net::json::Writer w;
+  w.BeginArray();
+  for (const auto& exchange : exchanges) {
+    const ExchangeInfo& info = exchange->GetInfo();
+    w.BeginObject().Key("name").String(info.Name).Key("url").String(info.URL);
+    w.Key("rest");
+    WriteEndpoint(w, info.REST);
+    w.Key("websocket");
+    WriteEndpoint(w, info.WebSocket);
+    if (!info.Country.empty()) w.Key("country").String(info.Country);
+    w.EndObject();
+  }
+  w.EndArray();
+  return w.Take();
+}
+
+Currency NewCurrency(std::string_view data) {
+  for (std::size_t i = 1; i < CurrencyString.size(); ++i) {
+    if (EqualFold(data, CurrencyString[i])) return static_cast<Currency>(i);
+  }
+  return Currency::None;
+}
+
+Currency GetCurrency(const std::vector<Market>& markets, std::string_view market) {
+  for (const Market& m : markets) {
+    if (m.Name == market) return m.Base;
+  }
+  return Currency::None;
+}
+
+}  // namespace model
