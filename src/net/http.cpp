@@ -61,7 +61,8 @@ Result<std::vector<X509Ptr>> LoadCertificates(const std::string& path) {
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -103,8 +104,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
       headers.back().value += Trim(line);
     }
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    headers.push_back({std::string(Trim(line.substr(0, colon))),
-                       std::string(Trim(line.substr(colon + 1)))});
+    headers.push_back(
+        {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
   }
   return bytes;
 }
@@ -165,7 +166,8 @@ std::string FailureText(CURLcode code, long osErrno, bool tooLarge) {
       return "connection lost";
     default: {
       std::string text = curl_easy_strerror(code);
-      if (!text.empty()) text.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
+      if (!text.empty())
+        text.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
       return text;
     }
   }
@@ -215,7 +217,9 @@ struct HttpClient::Impl {
   bool Configure(const HttpRequest& request, curl_slist* headers, Transfer& transfer) {
     curl_easy_reset(curl);  // keeps the live connections and the TLS session cache
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK; };
+    auto set = [&](CURLoption option, auto value) {
+      ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
+    };
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_NOSIGNAL, 1L);
@@ -249,7 +253,8 @@ struct HttpClient::Impl {
 
   Result<HttpResponse> Send(const HttpRequest& request) {
     auto fail = [&](std::string_view what) {
-      return Fail("http: " + request.method + " " + RedactedUrl(request.url) + ": " + std::string(what));
+      return Fail("http: " + request.method + " " + RedactedUrl(request.url) + ": " +
+                  std::string(what));
     };
     if (!setupError.empty()) return Fail(setupError);
     if (request.method != "GET" && request.method != "POST" && request.method != "DELETE") {
@@ -274,6 +279,8 @@ HttpClient::HttpClient(HttpOptions options) : impl_(std::make_unique<Impl>(std::
 
 HttpClient::~HttpClient() = default;
 
-Result<HttpResponse> HttpClient::Send(const HttpRequest& request) { return impl_->Send(request); }
+Result<HttpResponse> HttpClient::Send(const HttpRequest& request) {
+  return impl_->Send(request);
+}
 
 }  // namespace net

@@ -45,6 +45,7 @@ struct HttpOptions {
   std::string caFile{};  // extra trusted CAs (PEM), beside the system's store; empty for none
 };
 
+// Not thread-safe: one client serves one thread at a time.
 class HttpClient {
  public:
   explicit HttpClient(HttpOptions options = {});

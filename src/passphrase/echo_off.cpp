@@ -41,7 +41,8 @@ void InstallHandlers(int fd, const termios& saved) {
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     gInstalled[i] = false;
     if (sigaction(kSignals[i], nullptr, &gPrevious[i]) != 0) continue;
-    bool isDefault = (gPrevious[i].sa_flags & SA_SIGINFO) == 0 && gPrevious[i].sa_handler == SIG_DFL;
+    bool isDefault =
+        (gPrevious[i].sa_flags & SA_SIGINFO) == 0 && gPrevious[i].sa_handler == SIG_DFL;
     if (!isDefault) continue;
     struct sigaction restore {};
     restore.sa_handler = &RestoreEchoAndReraise;
@@ -63,7 +64,8 @@ void RemoveHandlers() {
 net::Error SystemError(int errnum) {
   char buffer[256];
   std::string text = strerror_r(errnum, buffer, sizeof buffer);
-  if (!text.empty()) text.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
+  if (!text.empty())
+    text.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(text.front())));
   return net::Error{"passphrase: " + text};
 }
 

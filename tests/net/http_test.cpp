@@ -16,12 +16,12 @@
 
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testsupport::FakeHttpServer;
 using testsupport::FakeRequest;
 using testsupport::FakeResponse;
 using testsupport::TestCertificates;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 // Answers every request with its own method and body, a repeated header and a custom status.
 FakeResponse Echo(const FakeRequest& request) {
@@ -31,10 +31,14 @@ FakeResponse Echo(const FakeRequest& request) {
                       false};
 }
 
-net::HttpOptions TrustingTestCa() { return {.caFile = TestCertificates().caFile}; }
+net::HttpOptions TrustingTestCa() {
+  return {.caFile = TestCertificates().caFile};
+}
 
 // A port where nothing listens: one the system gave a server that is gone again.
-unsigned short ClosedPort() { return FakeHttpServer(Echo).Port(); }
+unsigned short ClosedPort() {
+  return FakeHttpServer(Echo).Port();
+}
 
 TEST(HttpClient, RoundTripsEveryMethodOverVerifiedTls) {
   FakeHttpServer server(Echo, TestCertificates().server);
@@ -42,7 +46,8 @@ TEST(HttpClient, RoundTripsEveryMethodOverVerifiedTls) {
   for (std::string method : {"GET", "POST", "DELETE"}) {
     SCOPED_TRACE(method);
     std::string body = method == "GET" ? "" : "a=1&b=" + method;
-    auto reply = http.Send({method, server.BaseUrl() + "/v2/x?n=1", {{"X-Key", "k1"}, {"X-Empty", ""}}, body});
+    auto reply = http.Send(
+        {method, server.BaseUrl() + "/v2/x?n=1", {{"X-Key", "k1"}, {"X-Empty", ""}}, body});
     ASSERT_TRUE(reply.has_value()) << reply.error().message;
     EXPECT_EQ(reply->status, 201);
     EXPECT_EQ(reply->body, "got " + body);
@@ -58,8 +63,9 @@ TEST(HttpClient, RoundTripsEveryMethodOverVerifiedTls) {
     EXPECT_EQ(seen.Header("Expect"), "");
   }
   auto headers = server.Requests().back().headers;
-  EXPECT_NE(std::find(headers.begin(), headers.end(), std::pair<std::string, std::string>("X-Empty", "")),
-            headers.end());
+  EXPECT_NE(
+      std::find(headers.begin(), headers.end(), std::pair<std::string, std::string>("X-Empty", "")),
+      headers.end());
 }
 
 TEST(HttpClient, KeepsTheConnectionAliveBetweenCalls) {
@@ -78,7 +84,9 @@ TEST(HttpClient, KeepsTheConnectionAliveBetweenCalls) {
 TEST(HttpClient, ReadsALargeBodyWhole) {
   std::string big(3'000'000, 'x');
   big.back() = 'y';
-  FakeHttpServer server([&](const FakeRequest& r) { return FakeResponse{200, {}, big + r.body, false}; });
+  FakeHttpServer server([&](const FakeRequest& r) {
+    return FakeResponse{200, {}, big + r.body, false};
+  });
   net::HttpClient http;
   auto reply = http.Send({"POST", server.BaseUrl() + "/", {}, big});
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
@@ -127,8 +135,8 @@ TEST(HttpClient, TrustsTheTestCaOnlyThroughTheCaFile) {
 int TrustCheckInPrivateMountNamespace(const std::string& extraCaFile) {
   if (unshare(CLONE_NEWNS) != 0) return 77;
   if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-  if (mount(TestCertificates().caFile.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr, MS_BIND,
-            nullptr) != 0) {
+  if (mount(TestCertificates().caFile.c_str(), "/etc/ssl/certs/ca-certificates.crt", nullptr,
+            MS_BIND, nullptr) != 0) {
     return 77;
   }
   FakeHttpServer bySystemCa(Echo, TestCertificates().server);
@@ -180,10 +188,13 @@ TEST(HttpClient, AbandonsAServerThatNeverAnswers) {
 TEST(HttpClient, ErrorTextsCarryNoSecrets) {
   std::string port = std::to_string(ClosedPort());
   net::HttpClient http;
-  auto reply = http.Send({"GET", "http://user:pw@127.0.0.1:" + port + "/v1/x?apikey=SECRET#frag",
-                          {{"X-Sign", "SIGNATURE"}}, "body=SECRET"});
+  auto reply = http.Send({"GET",
+                          "http://user:pw@127.0.0.1:" + port + "/v1/x?apikey=SECRET#frag",
+                          {{"X-Sign", "SIGNATURE"}},
+                          "body=SECRET"});
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error().message, "http: GET http://127.0.0.1:" + port + "/v1/x: connection refused");
+  EXPECT_EQ(reply.error().message,
+            "http: GET http://127.0.0.1:" + port + "/v1/x: connection refused");
 }
 
 TEST(HttpClient, RejectsHeadersThatWouldSplitTheRequest) {

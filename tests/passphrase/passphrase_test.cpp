@@ -58,7 +58,10 @@ TEST(ReadUnderATerminal, ReturnsTheLineWithoutEchoingIt) {
       {"enter only", ReadAndReport, "\n", "ok:|echo=1", "\r\n"},
       {"crlf, terminal translating", ReadAndReport, "abc\r\n", "ok:abc|echo=1", "\r\n"},
       {"crlf, raw carriage return", ReadRawCarriageReturns, "abc\r\n", "ok:abc|echo=1", "\r\n"},
-      {"line edited", ReadAndReport, "abx\x7f" "c\n", "ok:abc|echo=1", "\r\n"},
+      {"line edited", ReadAndReport,
+       "abx\x7f"
+       "c\n",
+       "ok:abc|echo=1", "\r\n"},
       {"input ends after bytes", ReadAndReport, "abc\x04\x04", "ok:abc|echo=1", "\r\n"},
       {"input ends at once", ReadAndReport, "\x04", "error:passphrase: end of input|echo=1", ""},
   };
@@ -121,7 +124,8 @@ std::string ReadAll(int fd) {
   std::string text;
   char buffer[1024];
   ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
   return text;
 }
 
@@ -135,7 +139,8 @@ TEST(ReadWithoutTerminal, PromptsOnStandardErrorAndFailsWithoutReading) {
     ASSERT_EQ(write(input[1], "secret\n", 7), 7);
     close(input[1]);
     int devNull = open("/dev/null", O_RDONLY);
-    pid_t pid = StartWithoutTerminal(fromPipe ? input[0] : devNull, errors[1], report[1], ReadAndReport);
+    pid_t pid =
+        StartWithoutTerminal(fromPipe ? input[0] : devNull, errors[1], report[1], ReadAndReport);
     ASSERT_GT(pid, 0);
     close(errors[1]);
     close(report[1]);

@@ -9,7 +9,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +26,8 @@ using tcp = asio::ip::tcp;
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
@@ -43,13 +43,17 @@ std::string FakeRequest::Header(std::string_view name) const {
   return {};
 }
 
-std::string FakeRequest::Path() const { return target.substr(0, target.find('?')); }
+std::string FakeRequest::Path() const {
+  return target.substr(0, target.find('?'));
+}
 
 FakeResponse FakeResponse::Json(std::string json, unsigned status) {
   return FakeResponse{status, {{"Content-Type", "application/json"}}, std::move(json), false};
 }
 
-FakeResponse FakeResponse::Silence() { return FakeResponse{200, {}, {}, true}; }
+FakeResponse FakeResponse::Silence() {
+  return FakeResponse{200, {}, {}, true};
+}
 
 struct FakeHttpServer::Impl {
   asio::io_context io{1};  // first member, so it is destroyed last, after the sessions it holds
@@ -119,8 +123,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   void OnRequest() {
-    FakeRequest recorded{std::string(request_.method_string()), std::string(request_.target()), {},
-                         request_.body()};
+    FakeRequest recorded{
+        std::string(request_.method_string()), std::string(request_.target()), {}, request_.body()};
     for (const auto& field : request_) {
       recorded.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
@@ -182,7 +186,8 @@ void FakeHttpServer::Impl::Accept() {
     if (ec) return;  // the acceptor was closed
     ++connections;
     if (tls) {
-      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls)
+      std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket),
+                                                                      *tls)
           ->Start();
     } else {
       std::make_shared<Session<beast::tcp_stream>>(*this, std::move(socket))->Start();
@@ -199,7 +204,9 @@ FakeHttpServer::~FakeHttpServer() {
   impl_->thread.join();
 }
 
-unsigned short FakeHttpServer::Port() const { return impl_->port; }
+unsigned short FakeHttpServer::Port() const {
+  return impl_->port;
+}
 
 std::string FakeHttpServer::BaseUrl() const {
   return std::string(impl_->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(impl_->port);
@@ -215,6 +222,8 @@ std::vector<FakeRequest> FakeHttpServer::Requests() const {
   return impl_->requests;
 }
 
-std::size_t FakeHttpServer::Connections() const { return impl_->connections.load(); }
+std::size_t FakeHttpServer::Connections() const {
+  return impl_->connections.load();
+}
 
 }  // namespace testsupport

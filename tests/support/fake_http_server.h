@@ -32,8 +32,8 @@ namespace testsupport {
 using FakeHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct FakeRequest {
-  std::string method;  // "GET", "POST", ...
-  std::string target;  // path and query, as sent: "/1/messages.json?x=1"
+  std::string method;     // "GET", "POST", ...
+  std::string target;     // path and query, as sent: "/1/messages.json?x=1"
   FakeHeaders headers{};  // in the order received
   std::string body{};
 

@@ -36,7 +36,9 @@ bool ReadAvailable(int fd, std::string& into) {
   }
 }
 
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 }  // namespace
 
@@ -89,7 +91,9 @@ PtyChild::~PtyChild() {
   close(reportRead_);
 }
 
-void PtyChild::Type(std::string_view text) { WriteReport(master_, text); }
+void PtyChild::Type(std::string_view text) {
+  WriteReport(master_, text);
+}
 
 bool PtyChild::EchoOn() const {
   termios mode{};

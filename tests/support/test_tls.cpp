@@ -52,7 +52,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 // A certificate for `subject` with `key`, signed by `issuerKey`; self-signed when `issuer` is
 // null. CA certificates may sign others; leaf certificates name `altNames`.
 CertPtr NewCertificate(const char* subject, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey,
-                       bool isCa, long serial, const char* altNames = "IP:127.0.0.1,DNS:localhost") {
+                       bool isCa, long serial,
+                       const char* altNames = "IP:127.0.0.1,DNS:localhost") {
   CertPtr cert(X509_new(), &X509_free);
   Check(cert != nullptr, "X509_new");
   X509* c = cert.get();
