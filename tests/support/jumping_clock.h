@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "net/clock.h"
@@ -18,7 +20,12 @@ class JumpingClock final : public net::Clock {
   void SleepUntil(TimePoint when) override {
     sleeps_.push_back(when);
     if (when > now_) now_ = when;
+    if (onWake_) onWake_(sleeps_.size());
   }
+
+  // Runs `onWake` at the end of every sleep with the number of sleeps so far: where a test
+  // changes the world between two passes, or asks the loop to stop.
+  void OnWake(std::function<void(std::size_t sleeps)> onWake) { onWake_ = std::move(onWake); }
 
   void Advance(std::chrono::system_clock::duration by) { now_ += by; }
   // Every time that a sleep was asked to last until, in order.
@@ -27,6 +34,7 @@ class JumpingClock final : public net::Clock {
  private:
   TimePoint now_;
   std::vector<TimePoint> sleeps_;
+  std::function<void(std::size_t)> onWake_;
 };
 
 }  // namespace testing_support
