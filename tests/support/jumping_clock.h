@@ -16,7 +16,11 @@ class JumpingClock final : public net::Clock {
   explicit JumpingClock(TimePoint start = TimePoint(std::chrono::hours(24 * 365 * 50)))
       : now_(start) {}
 
-  TimePoint Now() override { return now_; }
+  TimePoint Now() override {
+    const TimePoint now = now_;
+    now_ += step_;
+    return now;
+  }
   void SleepUntil(TimePoint when) override {
     sleeps_.push_back(when);
     if (when > now_) now_ = when;
@@ -28,11 +32,15 @@ class JumpingClock final : public net::Clock {
   void OnWake(std::function<void(std::size_t sleeps)> onWake) { onWake_ = std::move(onWake); }
 
   void Advance(std::chrono::system_clock::duration by) { now_ += by; }
+  // Moves time on by `step` at every reading, for code that needs a new time at every request
+  // (signed nonces); zero by default.
+  void StepOnEveryRead(std::chrono::system_clock::duration step) { step_ = step; }
   // Every time that a sleep was asked to last until, in order.
   const std::vector<TimePoint>& Sleeps() const { return sleeps_; }
 
  private:
   TimePoint now_;
+  std::chrono::system_clock::duration step_{};
   std::vector<TimePoint> sleeps_;
   std::function<void(std::size_t)> onWake_;
 };
