@@ -11,6 +11,7 @@
 #include "command/command.h"
 #include "command/flag.h"
 #include "command/registry.h"
+#include "model/exchanges.h"
 #include "model/services.h"
 #include "net/clock.h"
 #include "net/endpoints.h"
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
   const command::CommandMeta meta{.AppName = "dipharvester",
                                   .AppVersion = "0.0.3",
                                   .CallBack = &callBack,
-                                  .Services = &services};
+                                  .Services = &services,
+                                  .NewExchanges = model::NewExchanges};
 
   command::Cli cli{.name = meta.AppName,
                    .version = meta.AppVersion,

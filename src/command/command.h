@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/exchanges.h"
 #include "model/services.h"
 #include "net/result.h"
 
@@ -23,6 +24,8 @@ struct CommandMeta {
   CommandCallBack* CallBack = nullptr;
   // The world the commands and adapters work in (prompt, clock, output, network settings).
   const model::Services* Services = nullptr;
+  // Builds the exchange table of one command; model::NewExchanges when empty (tests put in fakes).
+  std::function<model::Exchanges(const model::Services&)> NewExchanges;
 
   // Hands (caller's file, caller's line, err) to CallBack and returns the exit code 1.
   int ReturnError(const net::Error& err,

@@ -1,17 +1,39 @@
-// Placeholder until the Bitstamp client is wired in: the adapter answers its table row, and every
-// operation that would talk to Bitstamp says that it is not available yet.
+// The Bitstamp adapter. Every operation that sends requests with a client value first checks that
+// the value holds a Bitstamp client; the conversions between Bitstamp's records and the shared
+// model are here and nowhere else.
 #include "model/bitstamp.h"
 
+#include <any>
+#include <array>
 #include <utility>
+
+#include "bitstamp/client.h"
+#include "bitstamp/product.h"
+#include "model/aggregate.h"
+#include "model/exchanges.h"
 
 namespace model {
 
 namespace {
 
+// The precision of a market that is not in the table.
 constexpr int kDefaultPrec = 8;
 
-std::unexpected<net::Error> NotYet() {
-  return net::Fail("bitstamp: not implemented yet");
+// The Bitstamp client that `client` holds; null for a value of any other kind.
+bitstamp::Client* ClientOf(const Client& client) {
+  const auto* held = std::any_cast<std::shared_ptr<bitstamp::Client>>(&client);
+  return held == nullptr ? nullptr : held->get();
+}
+
+std::unexpected<net::Error> InvalidClient() {
+  return net::Fail("invalid argument: client");
+}
+
+const bitstamp::Market* FindMarket(const std::string& name) {
+  for (const auto& market : bitstamp::GetMarkets()) {
+    if (market.Name == name) return &market;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -19,56 +41,139 @@ std::unexpected<net::Error> NotYet() {
 Bitstamp::Bitstamp(ExchangeInfo info, const Services& services)
     : info_(std::move(info)), services_(services) {}
 
-net::Status Bitstamp::Buy(const Client&, const std::string&, Book&, double) {
-  return NotYet();
-}
-
-net::Result<double> Bitstamp::Get24hHigh(const std::string&) {
-  return NotYet();
-}
-
-net::Result<Book> Bitstamp::GetBook(const Client&, const std::string&, BookSide, double) {
-  return NotYet();
-}
-
-net::Result<Client> Bitstamp::GetClient(bool) {
-  return NotYet();
-}
-
-net::Result<Orders> Bitstamp::GetClosed(const Client&, const std::string&) {
-  return NotYet();
+std::shared_ptr<bitstamp::Client> Bitstamp::newClient(std::string key, std::string secret,
+                                                      std::string customerId) const {
+  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  return std::make_shared<bitstamp::Client>(services_.endpoints.bitstampRest, std::move(key),
+                                            std::move(secret), std::move(customerId),
+                                            services_.http, clock);
 }
 
 const ExchangeInfo& Bitstamp::GetInfo() const {
   return info_;
 }
 
+net::Result<Client> Bitstamp::GetClient(bool isPrivate) {
+  if (!isPrivate) return Client(newClient("", "", ""));
+  constexpr std::array<const char*, 3> names{"API key", "API secret", "Bitstamp customer ID"};
+  std::array<std::string, 3> answers;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
+    if (!answer) return net::Fail(std::move(answer.error()));
+    answers[i] = std::move(*answer);
+  }
+  return Client(newClient(std::move(answers[0]), std::move(answers[1]), std::move(answers[2])));
+}
+
 std::vector<Market> Bitstamp::GetMarkets() {
+  std::vector<Market> markets;
+  for (const auto& row : bitstamp::GetMarkets()) {
+    markets.push_back(Market{row.Name, NewCurrency(row.Base), NewCurrency(row.Quote)});
+  }
+  return markets;
+}
+
+bool Bitstamp::IsMarket(const std::string& name) {
+  return FindMarket(name) != nullptr;
+}
+
+int Bitstamp::GetPrec(const Client&, const std::string& market) {
+  const bitstamp::Market* row = FindMarket(market);
+  return row == nullptr ? kDefaultPrec : row->Prec;
+}
+
+net::Result<double> Bitstamp::GetTicker(const std::string& market) {
+  auto ticker = newClient("", "", "")->Ticker(market);
+  if (!ticker) return net::Fail(std::move(ticker.error()));
+  return ticker->Last;
+}
+
+net::Result<double> Bitstamp::Get24hHigh(const std::string& market) {
+  auto ticker = newClient("", "", "")->Ticker(market);
+  if (!ticker) return net::Fail(std::move(ticker.error()));
+  return ticker->High;
+}
+
+net::Result<Book> Bitstamp::GetBook(const Client& client, const std::string& market, BookSide side,
+                                    double agg) {
+  bitstamp::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto book = api->OrderBook(market);
+  if (!book) return net::Fail(std::move(book.error()));
+  const auto& entries = side == BookSide::Asks ? book->Asks : book->Bids;
+  BookAggregator aggregator(agg);
+  aggregator.Reserve(entries.size());
+  for (const auto& entry : entries) aggregator.Add(entry.Price(), entry.Size());
+  return aggregator.Take();
+}
+
+net::Result<std::string> Bitstamp::Order(const Client& client, const model::Order& order) {
+  bitstamp::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  // An order that is neither a buy nor a sell places nothing.
+  if (order.Side != OrderSide::Buy && order.Side != OrderSide::Sell) return std::string("null");
+  auto placed = order.Side == OrderSide::Buy
+                    ? api->BuyLimitOrder(order.Market, order.Size, order.Price)
+                    : api->SellLimitOrder(order.Market, order.Size, order.Price);
+  if (!placed) return net::Fail(std::move(placed.error()));
+  return bitstamp::EncodeOrder(*placed);
+}
+
+net::Result<Orders> Bitstamp::GetOpened(const Client& client, const std::string& market) {
+  bitstamp::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto open = api->GetOpenOrdersEx(market);
+  if (!open) return net::Fail(std::move(open.error()));
+  Orders orders;
+  for (const auto& order : *open) {
+    orders.push_back(
+        model::Order{NewOrderSide(order.Side()), market, order.Amount, order.Price, {}});
+  }
+  return orders;
+}
+
+net::Result<Orders> Bitstamp::GetClosed(const Client& client, const std::string& market) {
+  bitstamp::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto history = api->GetUserTransactionsEx(market);
+  if (!history) return net::Fail(std::move(history.error()));
+  Orders orders;
+  for (const auto& transaction : *history) {
+    // Deposits and withdrawals belong to no order.
+    if (transaction.OrderId().empty()) continue;
+    orders.push_back(model::Order{NewOrderSide(transaction.Side()), transaction.Market(),
+                                  transaction.Amount(), transaction.Price(),
+                                  transaction.DateTime()});
+  }
+  return orders;
+}
+
+net::Status Bitstamp::Buy(const Client& client, const std::string& market, Book& book,
+                          double size) {
+  bitstamp::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto open = api->GetOpenOrdersEx(market);
+  if (!open) return net::Fail(std::move(open.error()));
+  // Keep the buy orders that stand at a ladder price; cancel the other buy orders that are no
+  // larger than the ladder's; leave larger ones and every sell order alone.
+  for (const auto& order : *open) {
+    if (order.Side() != "buy") continue;
+    if (BookEntry* entry = book.EntryByPrice(order.Price); entry != nullptr) {
+      entry->Skip = true;
+    } else if (size >= order.Amount) {
+      if (auto cancelled = api->CancelOrder(order.Id); !cancelled) return cancelled;
+    }
+  }
+  for (const auto& entry : book) {
+    if (entry.Skip) continue;
+    auto placed = api->BuyLimitOrder(market, size, entry.Price);
+    if (!placed) return net::Fail(std::move(placed.error()));
+  }
   return {};
 }
 
-net::Result<Orders> Bitstamp::GetOpened(const Client&, const std::string&) {
-  return NotYet();
-}
-
-int Bitstamp::GetPrec(const Client&, const std::string&) {
-  return kDefaultPrec;
-}
-
-net::Result<double> Bitstamp::GetTicker(const std::string&) {
-  return NotYet();
-}
-
-bool Bitstamp::IsMarket(const std::string&) {
-  return false;
-}
-
-net::Result<std::string> Bitstamp::Order(const Client&, const model::Order&) {
-  return NotYet();
-}
-
 net::Status Bitstamp::Sell(double, const Markets&, std::int64_t, bool) {
-  return NotYet();
+  return net::Fail("bitstamp: sell not implemented yet");
 }
 
 }  // namespace model

@@ -1,8 +1,17 @@
-// The Bitstamp adapter: the Bitstamp row of the exchange table behind the Exchange interface.
+// The Bitstamp adapter: the Exchange interface on top of the Bitstamp REST client. It turns
+// Bitstamp's records into the shared model and the commands' requests into Bitstamp calls. Its
+// client value is a std::shared_ptr<bitstamp::Client>.
 #pragma once
+
+#include <memory>
+#include <string>
 
 #include "model/exchange.h"
 #include "model/services.h"
+
+namespace bitstamp {
+class Client;
+}
 
 namespace model {
 
@@ -29,6 +38,10 @@ class Bitstamp final : public Exchange {
                    bool sandbox) override;
 
  private:
+  // A client of the API base URL of the services, signing with the given credentials.
+  std::shared_ptr<bitstamp::Client> newClient(std::string key, std::string secret,
+                                              std::string customerId) const;
+
   ExchangeInfo info_;
   const Services& services_;
 };

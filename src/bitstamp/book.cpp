@@ -1,0 +1,65 @@
+#include "bitstamp/book.h"
+
+#include "bitstamp/decode.h"
+
+namespace bitstamp {
+
+namespace {
+
+// The decimal that one element of an entry spells; null reads as 0.
+net::Result<double> ReadElement(simdjson::dom::element element, std::string_view side) {
+  if (element.is_null()) return 0.0;
+  if (!element.is_string()) {
+    return net::Fail(decode::WrongKind(decode::Member(side) + " entry item", "a string", element));
+  }
+  return decode::ReadDecimal(element.get_string().value_unsafe());
+}
+
+net::Status ReadSide(simdjson::dom::element element, std::string_view side,
+                     std::vector<BookEntry>& entries) {
+  entries.clear();
+  if (element.is_null()) return {};
+  simdjson::dom::array items;
+  if (element.get(items) != simdjson::SUCCESS) {
+    return net::Fail(decode::WrongKind(decode::Member(side), "a list", element));
+  }
+  entries.reserve(items.size());
+  for (auto item : items) {
+    if (item.is_null()) continue;  // an empty entry, like [] below
+    simdjson::dom::array pair;
+    if (item.get(pair) != simdjson::SUCCESS) {
+      return net::Fail(decode::WrongKind(decode::Member(side) + " entry", "a list", item));
+    }
+    // A short entry has no price and size to give; it is left out rather than read past.
+    if (pair.size() < 2) continue;
+    auto price = ReadElement(pair.at(0).value_unsafe(), side);
+    if (!price) return net::Fail(std::move(price.error()));
+    auto size = ReadElement(pair.at(1).value_unsafe(), side);
+    if (!size) return net::Fail(std::move(size.error()));
+    entries.emplace_back(*price, *size);
+  }
+  return {};
+}
+
+}  // namespace
+
+net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
+  simdjson::dom::parser parser;
+  auto root = decode::Parse(parser, body);
+  if (!root) return net::Fail(decode::Failure(root.error().message, body));
+  OrderBook book;
+  if (root->is_null()) return book;
+  simdjson::dom::object object;
+  if (root->get(object) != simdjson::SUCCESS) {
+    return net::Fail(decode::Failure(decode::WrongKind("order book", "an object", *root), body));
+  }
+  for (auto field : object) {
+    net::Status status;
+    if (field.key == "bids") status = ReadSide(field.value, "bids", book.Bids);
+    if (field.key == "asks") status = ReadSide(field.value, "asks", book.Asks);
+    if (!status) return net::Fail(decode::Failure(status.error().message, body));
+  }
+  return book;
+}
+
+}  // namespace bitstamp

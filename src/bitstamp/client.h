@@ -1,0 +1,64 @@
+// The program's own client for the Bitstamp REST API (version 2). Every operation, the public
+// ticker and order book included, is a signed form POST; a client without credentials signs with
+// empty key, secret and customer id. The client keeps one HTTP connection alive between calls and
+// nothing else; it prints and logs nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bitstamp/book.h"
+#include "bitstamp/order.h"
+#include "bitstamp/request.h"
+#include "bitstamp/ticker.h"
+#include "bitstamp/transaction.h"
+#include "net/clock.h"
+#include "net/http.h"
+#include "net/result.h"
+
+namespace bitstamp {
+
+class Client {
+ public:
+  // A client of the API at `url` (whose path is /api/v2). `clock` gives the nonces and must
+  // outlive the client.
+  Client(std::string url, std::string key, std::string secret, std::string customerId,
+         net::HttpOptions options = {}, net::Clock& clock = net::SystemClock());
+
+  std::string URL;
+  std::string Key;
+  std::string Secret;  // the HMAC key; never sent
+  std::string CustomerId;
+
+  // The market's ticker.
+  net::Result<bitstamp::Ticker> Ticker(const std::string& market);
+  // The market's order book.
+  net::Result<bitstamp::OrderBook> OrderBook(const std::string& market);
+  // Places a limit buy order; returns the order as the exchange recorded it.
+  net::Result<Order> BuyLimitOrder(const std::string& market, double amount, double price);
+  // Places a limit sell order; returns the order as the exchange recorded it.
+  net::Result<Order> SellLimitOrder(const std::string& market, double amount, double price);
+  // The user's open orders of every market.
+  net::Result<Orders> GetOpenOrders();
+  // The user's open orders of one market.
+  net::Result<Orders> GetOpenOrdersEx(const std::string& market);
+  // Cancels the order; fails only on a transport error or an error reply.
+  net::Status CancelOrder(const std::string& id);
+  // The user's transaction history of every market, as many as the exchange sends by default.
+  net::Result<Transactions> GetUserTransactions();
+  // The user's transaction history of one market.
+  net::Result<Transactions> GetUserTransactionsEx(const std::string& market);
+
+ private:
+  // Signs and POSTs `form` to the API path; the reply body, or the transport's error, or the
+  // reason of an error reply.
+  net::Result<std::string> query(std::string_view path, Form form);
+  net::Result<Order> limitOrder(std::string_view side, const std::string& market, double amount,
+                                double price);
+
+  std::unique_ptr<net::HttpClient> http_;
+  net::Clock* clock_;
+};
+
+}  // namespace bitstamp

@@ -1,0 +1,47 @@
+// Reading Bitstamp's replies with simdjson. Bitstamp writes most numbers inside JSON strings
+// ("price": "7000.00"); these helpers read such members strictly, so that a reply of another shape
+// fails with a message that names the member at fault. Members that are absent or null keep their
+// zero value; unknown members are ignored. Internal to the bitstamp package.
+#pragma once
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/result.h"
+
+namespace bitstamp::decode {
+
+// A whole reply document, or "json: " and simdjson's description of the fault.
+net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view body);
+
+// The error of a reply that does not decode: the decoder's message, ": " and the whole body.
+net::Error Failure(std::string_view message, std::string_view body);
+
+// "a string", "a number", "a list", ... for messages.
+std::string_view KindName(simdjson::dom::element value);
+
+// The message for a value of the wrong kind: "json: <subject>: want <want>, got <kind>", where a
+// string that was got is shown in quotes.
+std::string WrongKind(std::string_view subject, std::string_view want, simdjson::dom::element got);
+
+// A member's name in quotes, as subjects of messages show it.
+std::string Member(std::string_view name);
+
+// A string value; null reads as "". `name` is the member named in the message.
+net::Result<std::string> Text(simdjson::dom::element value, std::string_view name);
+
+// A decimal number written inside a string ("7000.00"); null reads as 0. The text must be a JSON
+// number within the range of a double.
+net::Result<double> QuotedFloat(simdjson::dom::element value, std::string_view name);
+
+// An integer written inside a string ("0"); null reads as 0.
+net::Result<std::int64_t> QuotedInt(simdjson::dom::element value, std::string_view name);
+
+// Lenient decimal text: optional sign, digits, fraction and exponent, or inf, infinity and nan in
+// any case; 0 for anything else and for values beyond the range of a double.
+double ReadDecimal(std::string_view text);
+
+}  // namespace bitstamp::decode

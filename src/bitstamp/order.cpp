@@ -1,0 +1,123 @@
+#include "bitstamp/order.h"
+
+#include <cmath>
+
+#include "bitstamp/decode.h"
+#include "net/json_writer.h"
+
+namespace bitstamp {
+
+std::string Order::Side() const {
+  if (Type == 0) return "buy";
+  if (Type == 1) return "sell";
+  return "";
+}
+
+int Orders::IndexById(std::string_view id) const {
+  for (std::size_t i = 0; i < size(); ++i) {
+    if ((*this)[i].Id == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const Order* Orders::OrderById(std::string_view id) const {
+  const int i = IndexById(id);
+  return i < 0 ? nullptr : &(*this)[static_cast<std::size_t>(i)];
+}
+
+namespace {
+
+// Fills `order` from one JSON object; a later duplicate member wins, as in a map.
+net::Status ReadOrder(simdjson::dom::element element, Order& order) {
+  if (element.is_null()) return {};
+  simdjson::dom::object object;
+  if (element.get(object) != simdjson::SUCCESS) {
+    return net::Fail(decode::WrongKind("order", "an object", element));
+  }
+  for (auto field : object) {
+    const std::string_view key = field.key;
+    net::Status status;
+    const auto store = [&status](auto result, auto& target) {
+      if (result) {
+        target = std::move(*result);
+      } else {
+        status = net::Fail(std::move(result.error()));
+      }
+    };
+    if (key == "id") {
+      store(decode::Text(field.value, key), order.Id);
+    } else if (key == "datetime") {
+      store(decode::Text(field.value, key), order.DateTime);
+    } else if (key == "type") {
+      store(decode::QuotedInt(field.value, key), order.Type);
+    } else if (key == "price") {
+      store(decode::QuotedFloat(field.value, key), order.Price);
+    } else if (key == "amount") {
+      store(decode::QuotedFloat(field.value, key), order.Amount);
+    } else if (key == "currency_pair") {
+      store(decode::Text(field.value, key), order.CurrencyPair);
+    }
+    if (!status) return status;
+  }
+  return {};
+}
+
+// A number inside a string, written as the JSON writer writes numbers. NaN and the infinities go
+// through Number() so that Take() reports them.
+void WriteQuotedNumber(net::json::Writer& writer, std::string_view key, double number) {
+  writer.Key(key);
+  if (std::isfinite(number)) {
+    writer.String(net::json::FormatNumber(number));
+  } else {
+    writer.Number(number);
+  }
+}
+
+}  // namespace
+
+net::Result<Order> DecodeOrder(std::string_view body) {
+  simdjson::dom::parser parser;
+  auto root = decode::Parse(parser, body);
+  if (!root) return net::Fail(decode::Failure(root.error().message, body));
+  Order order;
+  if (auto status = ReadOrder(*root, order); !status) {
+    return net::Fail(decode::Failure(status.error().message, body));
+  }
+  return order;
+}
+
+net::Result<Orders> DecodeOrders(std::string_view body) {
+  simdjson::dom::parser parser;
+  auto root = decode::Parse(parser, body);
+  if (!root) return net::Fail(decode::Failure(root.error().message, body));
+  Orders orders;
+  if (root->is_null()) return orders;
+  simdjson::dom::array items;
+  if (root->get(items) != simdjson::SUCCESS) {
+    return net::Fail(decode::Failure(decode::WrongKind("orders", "a list", *root), body));
+  }
+  orders.reserve(items.size());
+  for (auto item : items) {
+    Order order;
+    if (auto status = ReadOrder(item, order); !status) {
+      return net::Fail(decode::Failure(status.error().message, body));
+    }
+    orders.push_back(std::move(order));
+  }
+  return orders;
+}
+
+net::Result<std::string> EncodeOrder(const Order& order) {
+  net::json::Writer writer;
+  writer.BeginObject();
+  writer.Key("id").String(order.Id);
+  writer.Key("datetime").String(order.DateTime);
+  writer.Key("type").String(std::to_string(order.Type));
+  WriteQuotedNumber(writer, "price", order.Price);
+  WriteQuotedNumber(writer, "amount", order.Amount);
+  if (!order.CurrencyPair.empty()) writer.Key("currency_pair").String(order.CurrencyPair);
+  writer.EndObject();
+  return writer.Take();
+}
+
+}  // namespace bitstamp

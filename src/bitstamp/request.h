@@ -1,0 +1,38 @@
+// The pure parts of a Bitstamp request: the signature, the nonce, the signed form body and the
+// URL. The client (client.h) puts them together and sends; keeping them apart lets each be
+// checked against known values without a server or a clock.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace bitstamp {
+
+// Form values of a request by name; a std::map keeps the names in ascending byte order, the
+// order the body is written in.
+using Form = std::map<std::string, std::string>;
+
+// HMAC-SHA256 of `message` keyed with the bytes of `secret`, as 64 upper-case hex digits.
+std::string Sign(std::string_view message, std::string_view secret);
+
+// Nanoseconds since 1970-01-01 00:00:00 UTC at `now`, in decimal digits.
+std::string Nonce(std::chrono::system_clock::time_point now);
+
+// The shortest plain decimal text (never an exponent) that reads back as `number`: 0.25, 7000.
+std::string FormatDecimal(double number);
+
+// The form body of a signed request: `form` with "key", "nonce" and "signature" set (the
+// signature is of nonce, customer id and key, concatenated), URL-encoded in ascending name order.
+std::string SignedBody(Form form, std::string_view key, std::string_view secret,
+                       std::string_view customerId, std::string_view nonce);
+
+// `base` with `path` appended to its path component (before any query or fragment).
+std::string JoinUrl(std::string_view base, std::string_view path);
+
+// `text` as one path segment: everything but letters, digits, '-' and '_' percent-encoded, so a
+// market name can neither leave its segment nor add a query.
+std::string PathSegment(std::string_view text);
+
+}  // namespace bitstamp

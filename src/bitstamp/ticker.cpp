@@ -1,0 +1,59 @@
+#include "bitstamp/ticker.h"
+
+#include <array>
+#include <utility>
+
+#include "bitstamp/decode.h"
+
+namespace bitstamp {
+
+namespace {
+
+net::Status ReadTicker(simdjson::dom::element element, Ticker& ticker) {
+  if (element.is_null()) return {};
+  simdjson::dom::object object;
+  if (element.get(object) != simdjson::SUCCESS) {
+    return net::Fail(decode::WrongKind("ticker", "an object", element));
+  }
+  const std::array<std::pair<std::string_view, double*>, 8> prices{{
+      {"last", &ticker.Last},
+      {"high", &ticker.High},
+      {"low", &ticker.Low},
+      {"vwap", &ticker.Vwap},
+      {"volume", &ticker.Volume},
+      {"bid", &ticker.Bid},
+      {"ask", &ticker.Ask},
+      {"open", &ticker.Open},
+  }};
+  for (auto field : object) {
+    const std::string_view key = field.key;
+    if (key == "timestamp") {
+      auto text = decode::Text(field.value, key);
+      if (!text) return net::Fail(std::move(text.error()));
+      ticker.Timestamp = std::move(*text);
+      continue;
+    }
+    for (const auto& [name, target] : prices) {
+      if (key != name) continue;
+      auto number = decode::QuotedFloat(field.value, key);
+      if (!number) return net::Fail(std::move(number.error()));
+      *target = *number;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+net::Result<Ticker> DecodeTicker(std::string_view body) {
+  simdjson::dom::parser parser;
+  auto root = decode::Parse(parser, body);
+  if (!root) return net::Fail(decode::Failure(root.error().message, body));
+  Ticker ticker;
+  if (auto status = ReadTicker(*root, ticker); !status) {
+    return net::Fail(decode::Failure(status.error().message, body));
+  }
+  return ticker;
+}
+
+}  // namespace bitstamp

@@ -1,0 +1,402 @@
+// The fake Bitstamp: request checks, the small exchange behind the paths, and the replies in the
+// shapes of Bitstamp's documented examples. The signature is recomputed here with OpenSSL on its
+// own, so that a fault in the client's signing cannot hide behind a shared helper.
+#include "support/fake_bitstamp.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <set>
+
+namespace testsupport {
+namespace {
+
+constexpr std::string_view kApiBase = "/api/v2";
+
+// Bitstamp's documented example replies.
+constexpr const char* kTickerFormat =
+    R"({"high": "%s", "last": "%s", "timestamp": "1523543610", "bid": "7675.00",)"
+    R"( "vwap": "7369.00", "volume": "15671.15645338", "low": "6758.45", "ask": "7675.01",)"
+    R"( "open": "6940.94"})";
+constexpr const char* kOrderBook =
+    R"({"timestamp": "1523543859", "microtimestamp": "1523543859123456",)"
+    R"( "bids": [["7679.39", "1.00000000"], ["7678.69", "3.29966991"]],)"
+    R"( "asks": [["7684.90", "0.94800000"], ["7685.00", "1.81480172"]]})";
+
+struct MarketPair {
+  std::string base;
+  std::string quote;
+};
+
+// "btceur" -> btc, eur; the fake knows Bitstamp's three-letter codes only.
+MarketPair Split(const std::string& market) {
+  if (market.size() != 6) return {market, ""};
+  return {market.substr(0, 3), market.substr(3)};
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "BTC/EUR", as Bitstamp names the pair of an order.
+std::string CurrencyPair(const std::string& market) {
+  const MarketPair pair = Split(market);
+  return Upper(pair.base) + "/" + Upper(pair.quote);
+}
+
+std::string HmacHex(std::string_view message, std::string_view secret) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
+       &length);
+  std::string hex;
+  char two[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(two, sizeof two, "%02X", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size()) {
+      int value = 0;
+      std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+      out += static_cast<char>(value);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> DecodeForm(std::string_view body) {
+  std::vector<std::pair<std::string, std::string>> form;
+  while (!body.empty()) {
+    const std::size_t amp = body.find('&');
+    const std::string_view pair = body.substr(0, amp);
+    const std::size_t eq = pair.find('=');
+    form.emplace_back(Unescape(pair.substr(0, eq)),
+                      eq == std::string_view::npos ? "" : Unescape(pair.substr(eq + 1)));
+    body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
+  }
+  return form;
+}
+
+// Six lower-case letters, as Bitstamp names its pairs.
+bool IsPairName(std::string_view text) {
+  return text.size() == 6 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool Digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True when the decimal nonce `a` is above `b` (an empty `b` is below everything).
+bool NonceAbove(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() > b.size();
+  return a > b;
+}
+
+double Number(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// The form names each path takes besides key, nonce and signature, by its first segment.
+std::set<std::string> ExpectedNames(const std::string& operation) {
+  std::set<std::string> names{"key", "nonce", "signature"};
+  if (operation == "buy" || operation == "sell") names.insert({"amount", "price"});
+  if (operation == "cancel_order") names.insert("id");
+  return names;
+}
+
+// The path's segments: "/buy/btceur/" -> {"buy", "btceur"}.
+std::vector<std::string> Segments(std::string_view path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+    if (end > start) segments.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return segments;
+}
+
+std::string OrderJson(const FakeBitstamp::OpenOrder& order) {
+  return R"({"price": ")" + order.price + R"(", "currency_pair": ")" + CurrencyPair(order.market) +
+         R"(", "client_order_id": "", "datetime": ")" + order.datetime + R"(", "amount": ")" +
+         order.amount + R"(", "type": ")" + std::to_string(order.type) + R"(", "id": ")" +
+         order.id + R"("})";
+}
+
+}  // namespace
+
+std::string FakeBitstamp::Call::Value(std::string_view name) const {
+  for (const auto& [key, value] : form) {
+    if (key == name) return value;
+  }
+  return "";
+}
+
+FakeBitstamp::FakeBitstamp(Credentials credentials)
+    : credentials_(std::move(credentials)),
+      server_([this](const FakeRequest& request) { return Handle(request); }) {}
+
+std::string FakeBitstamp::BaseUrl() const {
+  return server_.BaseUrl() + std::string(kApiBase);
+}
+
+void FakeBitstamp::SetTicker(const std::string& market, std::string last, std::string high) {
+  std::lock_guard lock(mutex_);
+  tickers_[market] = {std::move(last), std::move(high)};
+}
+
+void FakeBitstamp::SetOrderBook(const std::string& market, std::string json) {
+  std::lock_guard lock(mutex_);
+  books_[market] = std::move(json);
+}
+
+std::string FakeBitstamp::AddOpenOrder(const std::string& market, int type, std::string price,
+                                       std::string amount) {
+  std::lock_guard lock(mutex_);
+  OpenOrder order{std::to_string(nextOrderId_++), market, type, std::move(price), std::move(amount),
+                  "2017-12-01 14:59:00"};
+  open_.push_back(order);
+  return order.id;
+}
+
+std::vector<FakeBitstamp::OpenOrder> FakeBitstamp::OpenOrders() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+void FakeBitstamp::AddTransaction(const std::string& market, std::string json) {
+  std::lock_guard lock(mutex_);
+  history_.emplace_front(market, std::move(json));
+}
+
+std::string FakeBitstamp::Fill(const std::string& id, const std::string& amount,
+                               const std::string& datetime) {
+  std::lock_guard lock(mutex_);
+  auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
+  if (order == open_.end()) return "";
+  const double left = Number(order->amount);
+  const double filled = amount.empty() ? left : std::min(left, Number(amount));
+  const double price = Number(order->price);
+  const MarketPair pair = Split(order->market);
+  const bool buy = order->type == 0;
+  // A buy spends the quote currency and gains the base; a sell the other way round.
+  std::string json = R"({"fee": "0.00", ")" + pair.base + "_" + pair.quote + R"(": ")" +
+                     order->price + R"(", "datetime": ")" + datetime + R"(", ")" + pair.quote +
+                     R"(": ")" + Fixed(buy ? -filled * price : filled * price, 8) +
+                     R"(", "order_id": )" + order->id + R"(, ")" + pair.base + R"(": ")" +
+                     Fixed(buy ? filled : -filled, 8) + R"(", "type": "2", "id": )" +
+                     std::to_string(nextTransactionId_++);
+  if (pair.quote != "usd" && pair.base != "usd") json += R"(, "usd": 0)";
+  if (pair.quote != "eur" && pair.base != "eur") json += R"(, "eur": 0)";
+  json += "}";
+  history_.emplace_front(order->market, json);
+  if (left - filled <= 0) {
+    open_.erase(order);
+  } else {
+    order->amount = Fixed(left - filled, 8);
+  }
+  return json;
+}
+
+std::vector<std::string> FakeBitstamp::Transactions() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> list;
+  for (const auto& [market, json] : history_) list.push_back(json);
+  return list;
+}
+
+void FakeBitstamp::Override(const std::string& path, FakeResponse response) {
+  std::lock_guard lock(mutex_);
+  overrides_[path] = std::move(response);
+}
+
+void FakeBitstamp::OverrideOnce(const std::string& path, FakeResponse response) {
+  std::lock_guard lock(mutex_);
+  once_[path].push_back(std::move(response));
+}
+
+void FakeBitstamp::ClearOverrides() {
+  std::lock_guard lock(mutex_);
+  overrides_.clear();
+  once_.clear();
+}
+
+FakeResponse FakeBitstamp::ErrorReply(const std::string& reasonJson) {
+  return FakeResponse::Json(R"({"status": "error", "reason": )" + reasonJson + "}");
+}
+
+FakeResponse FakeBitstamp::HtmlPage(unsigned status) {
+  const std::string title = std::to_string(status) + (status == 404   ? " Not Found"
+                                                      : status == 502 ? " Bad Gateway"
+                                                      : status == 503 ? " Service Unavailable"
+                                                                      : " Internal Server Error");
+  return FakeResponse{status,
+                      {{"Content-Type", "text/html"}},
+                      "<html>\r\n<head><title>" + title +
+                          "</title></head>\r\n<body>\r\n<center><h1>" + title +
+                          "</h1></center>\r\n</body>\r\n</html>\r\n"};
+}
+
+FakeResponse FakeBitstamp::Raw(std::string body, unsigned status) {
+  return FakeResponse::Json(std::move(body), status);
+}
+
+std::vector<FakeBitstamp::Call> FakeBitstamp::Calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::vector<std::string> FakeBitstamp::Paths() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> paths;
+  for (const auto& call : calls_) paths.push_back(call.path);
+  return paths;
+}
+
+std::vector<std::string> FakeBitstamp::Problems() const {
+  std::lock_guard lock(mutex_);
+  return problems_;
+}
+
+FakeResponse FakeBitstamp::Handle(const FakeRequest& request) {
+  std::lock_guard lock(mutex_);
+  Call call;
+  const std::string path = request.Path();
+  call.path = path.rfind(kApiBase, 0) == 0 ? path.substr(kApiBase.size()) : path;
+  call.body = request.body;
+  call.form = DecodeForm(request.body);
+  calls_.push_back(call);
+  if (const std::string problem = Check(request, call); !problem.empty()) {
+    problems_.push_back(call.path + ": " + problem);
+    return ErrorReply("\"" + problem + "\"");
+  }
+  if (auto queued = once_.find(call.path); queued != once_.end() && !queued->second.empty()) {
+    FakeResponse response = std::move(queued->second.front());
+    queued->second.pop_front();
+    return response;
+  }
+  if (auto fixed = overrides_.find(call.path); fixed != overrides_.end()) return fixed->second;
+  return Answer(call);
+}
+
+std::string FakeBitstamp::Check(const FakeRequest& request, const Call& call) {
+  if (request.method != "POST") return "method " + request.method + ", want POST";
+  if (request.Header("Content-Type") != "application/x-www-form-urlencoded") {
+    return "content type \"" + request.Header("Content-Type") + "\"";
+  }
+  const auto segments = Segments(call.path);
+  if (segments.empty()) return "no operation";
+  std::set<std::string> names;
+  std::string previous;
+  for (const auto& [name, value] : call.form) {
+    if (!names.insert(name).second) return "form name " + name + " repeated";
+    if (name < previous) return "form name " + name + " out of order";
+    previous = name;
+  }
+  if (names != ExpectedNames(segments[0])) return "unexpected form names in " + call.body;
+  if (call.Value("key") != credentials_.key) return "API key not found";
+  const std::string nonce = call.Value("nonce");
+  if (!Digits(nonce) || nonce[0] == '0' || !NonceAbove(nonce, lastNonce_)) return "Invalid nonce";
+  lastNonce_ = nonce;
+  const std::string message = nonce + credentials_.customerId + credentials_.key;
+  if (call.Value("signature") != HmacHex(message, credentials_.secret)) return "Invalid signature";
+  return "";
+}
+
+FakeResponse FakeBitstamp::Answer(const Call& call) {
+  const auto segments = Segments(call.path);
+  const std::string& operation = segments[0];
+  const std::string market = segments.size() > 1 ? segments[1] : "";
+  // Bitstamp's web server answers a pair it does not know with its 404 page.
+  if (!market.empty() && market != "all" && !IsPairName(market)) return HtmlPage(404);
+  if (operation == "ticker" && segments.size() == 2) {
+    auto set = tickers_.find(market);
+    const std::string last = set == tickers_.end() ? "7675.00" : set->second.first;
+    const std::string high = set == tickers_.end() ? "8069.34" : set->second.second;
+    char body[512];
+    std::snprintf(body, sizeof body, kTickerFormat, high.c_str(), last.c_str());
+    return FakeResponse::Json(body);
+  }
+  if (operation == "order_book" && segments.size() == 2) {
+    auto set = books_.find(market);
+    return FakeResponse::Json(set == books_.end() ? kOrderBook : set->second);
+  }
+  if ((operation == "buy" || operation == "sell") && segments.size() == 2) {
+    return PlaceOrder(market, operation == "buy" ? 0 : 1, call);
+  }
+  if (operation == "cancel_order" && segments.size() == 1) return CancelOrder(call);
+  if (operation == "open_orders" && segments.size() == 2) {
+    return OpenOrderList(market == "all" ? "" : market);
+  }
+  if (operation == "user_transactions" && segments.size() <= 2) return History(market);
+  return HtmlPage(404);
+}
+
+FakeResponse FakeBitstamp::PlaceOrder(const std::string& market, int type, const Call& call) {
+  OpenOrder order{
+      std::to_string(nextOrderId_++), market, type, call.Value("price"), call.Value("amount"),
+      "2017-12-01 15:00:00"};
+  open_.push_back(order);
+  return FakeResponse::Json(OrderJson(order));
+}
+
+FakeResponse FakeBitstamp::CancelOrder(const Call& call) {
+  const std::string id = call.Value("id");
+  auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
+  if (order == open_.end()) return ErrorReply(R"("Order not found")");
+  const std::string body = R"({"id": )" + order->id + R"(, "amount": )" + order->amount +
+                           R"(, "price": )" + order->price + R"(, "type": )" +
+                           std::to_string(order->type) + "}";
+  open_.erase(order);
+  return FakeResponse::Json(body);
+}
+
+FakeResponse FakeBitstamp::OpenOrderList(const std::string& market) const {
+  std::string body = "[";
+  for (const auto& order : open_) {
+    if (!market.empty() && order.market != market) continue;
+    if (body.size() > 1) body += ", ";
+    body += OrderJson(order);
+  }
+  return FakeResponse::Json(body + "]");
+}
+
+FakeResponse FakeBitstamp::History(const std::string& market) const {
+  std::string body = "[";
+  for (const auto& [listed, json] : history_) {
+    if (!market.empty() && listed != market) continue;
+    if (body.size() > 1) body += ", ";
+    body += json;
+  }
+  return FakeResponse::Json(body + "]");
+}
+
+}  // namespace testsupport
