@@ -10,7 +10,9 @@
 #include "bitstamp/client.h"
 #include "bitstamp/product.h"
 #include "model/aggregate.h"
+#include "model/bitstamp_sell.h"
 #include "model/exchanges.h"
+#include "model/poll_sell.h"
 
 namespace model {
 
@@ -172,8 +174,10 @@ net::Status Bitstamp::Buy(const Client& client, const std::string& market, Book&
   return {};
 }
 
-net::Status Bitstamp::Sell(double, const Markets&, std::int64_t, bool) {
-  return net::Fail("bitstamp: sell not implemented yet");
+// Bitstamp has no sandbox: `sandbox` is not used.
+net::Status Bitstamp::Sell(double multiplier, const Markets& hold, std::int64_t level, bool) {
+  BitstampSellPart part(*this, services_);
+  return RunPollingSell(services_, part, multiplier, hold, level);
 }
 
 }  // namespace model

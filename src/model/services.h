@@ -11,6 +11,7 @@
 #include "net/clock.h"
 #include "net/endpoints.h"
 #include "net/http.h"
+#include "net/interrupt.h"
 #include "net/result.h"
 #include "passphrase/passphrase.h"
 
@@ -26,6 +27,8 @@ struct Services {
   net::Endpoints endpoints;
   // Period of the polling sell loops.
   std::chrono::milliseconds pollPeriod{60'000};
+  // What ends the sell loops; null in the program, where SIGINT and SIGTERM do.
+  net::StopToken* stop = nullptr;
 };
 
 }  // namespace model

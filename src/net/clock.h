@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "net/interrupt.h"
+
 namespace net {
 
 class Clock {
@@ -16,6 +18,9 @@ class Clock {
   virtual TimePoint Now() = 0;
   // Blocks until `when` has come (returns at once when it has passed already).
   virtual void SleepUntil(TimePoint when) = 0;
+  // Blocks until `when` has come or `stop` is asked for, whichever is first; true when `when`
+  // came. Clocks of tests need not override it: it sleeps with SleepUntil() between two looks.
+  virtual bool WaitUntil(TimePoint when, const StopToken& stop);
 };
 
 // The real clock of the machine.

@@ -296,9 +296,4 @@ TEST_F(BitstampTest, BuyStopsAtTheFirstError) {
   EXPECT_EQ(exchange_->Buy(client, "btceur", again, 0.01).error().message, "Invalid nonce");
 }
 
-TEST_F(BitstampTest, SellIsNotThereYet) {
-  EXPECT_EQ(exchange_->Sell(1.05, {}, 0, false).error().message,
-            "bitstamp: sell not implemented yet");
-}
-
 }  // namespace

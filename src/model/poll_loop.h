@@ -1,0 +1,49 @@
+// One polling sell loop between its ticks. It keeps the open orders it compared last and the
+// identities of every fill it has seen; each pass reports the orders that were opened or
+// cancelled and the fills that are new, answers each new buy fill with a limit sell order at the
+// buy price times the multiplier, and tries again the sell orders it still owes. What the
+// exchange held before the first snapshots is never acted on.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/market.h"
+#include "model/pending_sells.h"
+#include "model/poll_part.h"
+#include "model/poll_report.h"
+#include "net/result.h"
+
+namespace model {
+
+class PollLoop {
+ public:
+  // `part` and `report` must outlive the loop.
+  PollLoop(PollPart& part, PollReporter& report, double multiplier, Markets hold);
+
+  // Takes the first snapshots of the open orders and the fills; fails with the first fetch error.
+  net::Status Start();
+  // One pass. Its errors are reported and never end the loop.
+  void Pass();
+  // Writes the sell orders still owed to the log; the loop is about to end.
+  void Finish() const;
+
+  std::size_t OwedSells() const { return pending_.Count(); }
+
+ private:
+  void Listen();
+  void Sell();
+  void Answer(const std::vector<PolledFill>& fills);
+  double Quantity(const std::string& market, double filled);
+
+  PollPart& part_;
+  PollReporter& report_;
+  double multiplier_;
+  Markets hold_;
+  std::vector<PolledOrder> open_;  // advanced only by a pass that compared it in full
+  std::set<std::string> seen_;     // every fill key seen since the start
+  PendingSells pending_;
+};
+
+}  // namespace model

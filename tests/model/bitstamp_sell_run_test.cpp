@@ -1,0 +1,71 @@
+// The program's `sell` for Bitstamp run as a user runs it: credentials typed into a
+// pseudo-terminal, the fake Bitstamp as the exchange, a one-second poll, and an interrupt or a
+// termination signal to end it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/fake_bitstamp.h"
+
+namespace {
+
+using support::Stream;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testsupport::FakeBitstamp;
+
+class SellRunTest : public testing::TestWithParam<int> {};
+
+TEST_P(SellRunTest, AnswersAFillAndEndsByTheSignal) {
+  FakeBitstamp bitstamp({"KEY", "SECRET", "123456"});
+  const std::string buy = bitstamp.AddOpenOrder("btceur", 0, "7000.00", "0.50000000");
+
+  support::ChildOptions options;
+  options.args = {"sell", "--exchange=bitstamp", "--notify=0"};
+  options.env = {{"DIPHARVESTER_BITSTAMP_REST", bitstamp.BaseUrl()},
+                 {"DIPHARVESTER_POLL_SECONDS", "1"}};
+  options.terminal = true;
+  options.timeout = std::chrono::seconds(30);
+  support::Child child(DIPHARVESTER_BINARY, options);
+  // The three credentials, then an empty Pushover application key: no notices, no user key.
+  const std::vector<std::string> typed{"KEY", "SECRET", "123456", ""};
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    ASSERT_TRUE(child.WaitFor(Stream::Terminal, "Please enter your ", static_cast<int>(i) + 1));
+    ASSERT_TRUE(child.WaitForEchoOff());
+    child.Type(typed[i] + "\n");
+  }
+  ASSERT_TRUE(child.WaitFor(Stream::Out, "Listening to Bitstamp...\n"));
+  bitstamp.Fill(buy);
+  ASSERT_TRUE(child.WaitFor(Stream::Out, "[FILLED...] "));
+  // The sell order shows up as opened at the next pass.
+  ASSERT_TRUE(child.WaitFor(Stream::Out, "[OPEN.....] "));
+  child.Signal(GetParam());
+  const support::ChildResult result = child.Wait();
+
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.signal, GetParam());
+  EXPECT_THAT(result.out, EndsWith("\n"));
+  const auto terminal = result.terminal;
+  EXPECT_THAT(terminal, HasSubstr("Please enter your Bitstamp customer ID: "));
+  EXPECT_THAT(terminal, testing::Not(HasSubstr("SECRET")));
+  const auto open = bitstamp.OpenOrders();
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].type, 1);
+  EXPECT_EQ(open[0].price, "7350");
+  EXPECT_EQ(open[0].amount, "0.5");
+  EXPECT_THAT(bitstamp.Problems(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SellRunTest, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == SIGINT ? std::string("Interrupt")
+                                                       : std::string("Terminate");
+                         });
+
+}  // namespace
