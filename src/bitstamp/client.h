@@ -53,7 +53,13 @@ class Client {
  private:
   // Signs and POSTs `form` to the API path; the reply body, or the transport's error, or the
   // reason of an error reply.
-  net::Result<std::string> query(std::string_view path, Form form);
+  net::Result<std::string> query(std::string_view path, Form form, std::string_view nonce);
+  // query() with a fresh nonce and the reply decoded by `decode`. Error texts quote the reply,
+  // which must never carry the request's key, secret or signature onwards (a server or proxy may
+  // echo a request): those are replaced in every error this returns.
+  template <class T>
+  net::Result<T> call(std::string_view path, Form form,
+                      net::Result<T> (*decode)(std::string_view body));
   net::Result<Order> limitOrder(std::string_view side, const std::string& market, double amount,
                                 double price);
 

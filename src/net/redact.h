@@ -1,0 +1,14 @@
+// Error texts may quote what a server sent back, and a server may echo the request: before such a
+// text leaves a client, every secret of the request is replaced.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace net {
+
+// `text` with every occurrence of each non-empty secret replaced by "[redacted]".
+std::string Redact(std::string text, std::initializer_list<std::string_view> secrets);
+
+}  // namespace net
