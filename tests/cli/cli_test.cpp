@@ -12,12 +12,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using support::ChildOptions;
-using support::ChildResult;
+using testsupport::ChildOptions;
+using testsupport::ChildResult;
 
 ChildResult Dipharvester(std::vector<std::string> args, ChildOptions options = {}) {
   options.args = std::move(args);
-  return support::RunChild(DIPHARVESTER_BINARY, options);
+  return testsupport::RunChild(DIPHARVESTER_BINARY, options);
 }
 
 std::string GeneralHelp() {

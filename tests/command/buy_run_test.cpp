@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using ::testing::_;
 using ::testing::HasSubstr;
 using ::testing::Return;
-using testing_support::CommandFixture;
+using testsupport::CommandFixture;
 
 const model::Book kWalls{{100, 5}, {90, 4}, {80, 3}, {70, 2}};
 const std::string kLadder =
@@ -32,7 +32,7 @@ const std::string kLadder =
 // Stops the endless repetition from inside the clock: the test's only way out of it.
 struct StopLoop {};
 
-class StoppingClock : public testing_support::FakeClock {
+class StoppingClock : public testsupport::FakeClock {
  public:
   explicit StoppingClock(std::size_t sleepsBeforeStop) : limit_(sleepsBeforeStop) {}
   void SleepUntil(TimePoint when) override {

@@ -18,7 +18,7 @@
 #include "support/fake_clock.h"
 #include "support/mock_exchange.h"
 
-namespace testing_support {
+namespace testsupport {
 
 class CommandFixture : public ::testing::Test {
  protected:
@@ -76,4 +76,4 @@ class CommandFixture : public ::testing::Test {
   };
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

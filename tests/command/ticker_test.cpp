@@ -29,7 +29,7 @@ class Ticks : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(Ticks, PassesStartOnTheTicks) {
   const TickCase& c = GetParam();
-  testing_support::FakeClock clock;
+  testsupport::FakeClock clock;
   const auto start = clock.Now();
   std::vector<minutes> starts;
   const auto pass = [&] {
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(RunEvery, APeriodOfZeroOrLessNeverTicks) {
-  testing_support::FakeClock clock;
+  testsupport::FakeClock clock;
   int passes = 0;
   command::RunEvery(
       clock, 0ns, [&] { ++passes; }, 3);
@@ -66,7 +66,7 @@ TEST(RunEvery, APeriodOfZeroOrLessNeverTicks) {
 }
 
 TEST(RunEvery, TickTimesSaturateInsteadOfOverflowing) {
-  testing_support::FakeClock clock;
+  testsupport::FakeClock clock;
   int passes = 0;
   command::RunEvery(
       clock, std::chrono::nanoseconds::max(), [&] { ++passes; }, 2);

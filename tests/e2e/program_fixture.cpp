@@ -44,9 +44,9 @@ ProgramFixture::ProgramFixture() : bitstamp({kKey, kSecret, kCustomer}) {
   bitstamp.SetTicker("btceur", "7000.00", "7500.00");
 }
 
-support::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
+testsupport::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
                                          const std::vector<std::string>& typed) {
-  support::ChildOptions options;
+  testsupport::ChildOptions options;
   options.args = args;
   options.terminal = true;
   options.typed = typed;
@@ -54,7 +54,7 @@ support::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
   options.env = {{"DIPHARVESTER_BITSTAMP_REST", bitstamp.BaseUrl()},
                  {"DIPHARVESTER_PUSHOVER_API", pushover.BaseUrl()},
                  {"DIPHARVESTER_CA_FILE", testsupport::TestCertificates().caFile}};
-  support::ChildResult r = support::RunChild(DIPHARVESTER_BINARY, options);
+  testsupport::ChildResult r = testsupport::RunChild(DIPHARVESTER_BINARY, options);
 
   EXPECT_FALSE(r.timedOut) << "dipharvester did not end:\n" << r.err;
   EXPECT_EQ(r.signal, 0) << "dipharvester was ended by a signal:\n" << r.err;

@@ -32,7 +32,7 @@ class ProgramFixture : public ::testing::Test {
   ProgramFixture();
 
   // Runs "dipharvester <args>" and types `typed` at its prompts, one line per prompt.
-  support::ChildResult Run(const std::vector<std::string>& args,
+  testsupport::ChildResult Run(const std::vector<std::string>& args,
                            const std::vector<std::string>& typed = {});
 
   // The three answers to the Bitstamp credential prompts.

@@ -111,7 +111,7 @@ struct Rig {
   std::map<std::size_t, std::function<void()>> before;  // by pass number, from 1
   FakeBitstamp bitstamp;
   FakePushover pushover;
-  testing_support::JumpingClock clock;
+  testsupport::JumpingClock clock;
   net::StopToken stop;
   std::ostringstream out;
   std::string log;

@@ -73,7 +73,7 @@ struct Rig {
   std::map<std::size_t, std::function<void()>> between;
   fake::Exchange exchange;
   FakePushover pushover;
-  testing_support::JumpingClock clock;
+  testsupport::JumpingClock clock;
   net::StopToken stop;
   std::ostringstream out;
   std::string log;

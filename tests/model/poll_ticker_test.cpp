@@ -10,7 +10,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::JumpingClock;
+using testsupport::JumpingClock;
 
 struct TickCase {
   const char* name;

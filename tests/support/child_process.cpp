@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace support {
+namespace testsupport {
 
 namespace {
 
@@ -266,4 +266,4 @@ ChildResult RunChild(const std::string& program, const ChildOptions& options) {
   return child.Wait();
 }
 
-}  // namespace support
+}  // namespace testsupport

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace support {
+namespace testsupport {
 
 enum class Stream { Out, Err, Terminal };
 
@@ -82,4 +82,4 @@ class Child {
 // Starts `program`, types `options.typed` and returns what it left once it has ended.
 ChildResult RunChild(const std::string& program, const ChildOptions& options);
 
-}  // namespace support
+}  // namespace testsupport

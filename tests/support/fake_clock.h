@@ -8,7 +8,7 @@
 
 #include "net/clock.h"
 
-namespace testing_support {
+namespace testsupport {
 
 class FakeClock : public net::Clock {
  public:
@@ -31,4 +31,4 @@ class FakeClock : public net::Clock {
   TimePoint now_;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -9,7 +9,7 @@
 
 #include "net/clock.h"
 
-namespace testing_support {
+namespace testsupport {
 
 class JumpingClock final : public net::Clock {
  public:
@@ -45,4 +45,4 @@ class JumpingClock final : public net::Clock {
   std::function<void(std::size_t)> onWake_;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
