@@ -15,7 +15,7 @@
 #include "model/bitstamp.h"
 #include "support/fake_bitstamp.h"
 #include "support/fake_pushover.h"
-#include "support/jumping_clock.h"
+#include "support/test_clock.h"
 #include "support/test_tls.h"
 
 namespace {
@@ -111,7 +111,7 @@ struct Rig {
   std::map<std::size_t, std::function<void()>> before;  // by pass number, from 1
   FakeBitstamp bitstamp;
   FakePushover pushover;
-  testsupport::JumpingClock clock;
+  testsupport::TestClock clock;
   net::StopToken stop;
   std::ostringstream out;
   std::string log;

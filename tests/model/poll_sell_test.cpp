@@ -13,7 +13,7 @@
 
 #include "fake_poll_part.h"
 #include "support/fake_pushover.h"
-#include "support/jumping_clock.h"
+#include "support/test_clock.h"
 #include "support/test_tls.h"
 
 namespace {
@@ -73,7 +73,7 @@ struct Rig {
   std::map<std::size_t, std::function<void()>> between;
   fake::Exchange exchange;
   FakePushover pushover;
-  testsupport::JumpingClock clock;
+  testsupport::TestClock clock;
   net::StopToken stop;
   std::ostringstream out;
   std::string log;
