@@ -226,7 +226,8 @@ class BuyEvery : public BuyRun {
 TEST_F(BuyEvery, LogsAndPushesAnErrorAndGoesOn) {
   const auto start = clock.Now();
   RunThree({"app", "user"});
-  EXPECT_EQ(clock.Sleeps(), (std::vector<net::Clock::TimePoint>{start + 2h, start + 4h, start + 6h}));
+  EXPECT_EQ(clock.Sleeps(),
+            (std::vector<net::Clock::TimePoint>{start + 2h, start + 4h, start + 6h}));
   EXPECT_EQ(out.str(), kLadder + kLadder);
   EXPECT_THAT(log, HasSubstr(" bitstamp: http 502\n"));
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
