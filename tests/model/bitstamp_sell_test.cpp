@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,7 +13,6 @@
 #include "model/bitstamp.h"
 #include "sell_rig.h"
 #include "support/fake_bitstamp.h"
-#include "support/fake_pushover.h"
 
 namespace {
 
@@ -26,7 +23,6 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
 using testsupport::FakeBitstamp;
-using testsupport::FakePushover;
 
 struct Sent {
   std::string market;

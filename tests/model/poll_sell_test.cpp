@@ -6,14 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fake_poll_part.h"
 #include "sell_rig.h"
-#include "support/fake_pushover.h"
 
 namespace {
 
@@ -23,7 +21,6 @@ using model::OrderSide;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testsupport::FakePushover;
 
 // One polling sell loop on the in-memory exchange; `before` changes the exchange before a pass.
 struct Rig : testsupport::SellRig {
