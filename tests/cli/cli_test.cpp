@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/exchange_table_json.h"
 
 namespace {
 
@@ -40,19 +41,7 @@ const char* const kBuyHelp =
     "to false)\n  --repeat   = if included, repeats this command every X hours (optional, "
     "defaults to false)\n";
 
-const char* const kExchangesJson =
-    R"([{"name":"GDAX","url":"https://exchange.coinbase.com",)"
-    R"("rest":{"uri":"https://api.exchange.coinbase.com",)"
-    R"("sandbox":"https://api-public.sandbox.exchange.coinbase.com"},)"
-    R"("websocket":{"uri":"wss://ws-feed.exchange.coinbase.com",)"
-    R"("sandbox":"wss://ws-feed-public.sandbox.exchange.coinbase.com"},"country":"USA"},)"
-    R"({"name":"Bittrex","url":"https://bittrex.com",)"
-    R"("rest":{"uri":"https://api.bittrex.com/api/v1.1"},"websocket":{},"country":"USA"},)"
-    R"({"name":"Bitstamp","url":"https://www.bitstamp.net",)"
-    R"("rest":{"uri":"https://www.bitstamp.net/api/v2"},"websocket":{},"country":"Luxembourg"},)"
-    R"({"name":"CexIo","url":"https://cex.io","rest":{"uri":"https://cex.io/api/"},)"
-    R"("websocket":{},"country":"United Kingdom"}])"
-    "\n";
+const std::string kExchangesJson = std::string(testsupport::kPublicExchangesJson) + "\n";
 
 // A log line: local date and time, then the message.
 const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
