@@ -60,19 +60,16 @@ TEST_F(BashCompletion, UninstallsEveryLineOfTheProgramAndNothingElse) {
       "# complete -C /x dipharvester is a comment\n"
       "complete -C /opt/bin/dipharvester dipharvester\n"
       "export B=2";
+  const std::string after =
+      "export A=1\n"
+      "complete -C /usr/bin/other other\n"
+      "# complete -C /x dipharvester is a comment\n"
+      "export B=2";
   WriteBashrc(before);
   ASSERT_TRUE(Uninstall());
-  EXPECT_EQ(Bashrc(),
-            "export A=1\n"
-            "complete -C /usr/bin/other other\n"
-            "# complete -C /x dipharvester is a comment\n"
-            "export B=2");
-  ASSERT_TRUE(Uninstall());
-  EXPECT_EQ(Bashrc(),
-            "export A=1\n"
-            "complete -C /usr/bin/other other\n"
-            "# complete -C /x dipharvester is a comment\n"
-            "export B=2");
+  EXPECT_EQ(Bashrc(), after);
+  ASSERT_TRUE(Uninstall());  // a second time changes nothing
+  EXPECT_EQ(Bashrc(), after);
 }
 
 TEST_F(BashCompletion, UninstallWithoutBashrcLeavesNoFile) {
