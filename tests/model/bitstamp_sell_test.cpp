@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,12 +47,6 @@ struct Rig : testsupport::SellRig {
 
   net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05) {
     return Logged([&] { return adapter->Sell(multiplier, hold, level, false); });
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(out.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
   }
   // The sell orders that reached the exchange, as sent.
   std::vector<Sent> Sells() const {

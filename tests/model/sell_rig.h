@@ -19,6 +19,7 @@
 #include "support/fake_pushover.h"
 #include "support/test_clock.h"
 #include "support/test_tls.h"
+#include "support/text_lines.h"
 
 namespace testsupport {
 
@@ -51,6 +52,8 @@ struct SellRig {
     log = ::testing::internal::GetCapturedStderr();
     return status;
   }
+  // What the loop printed, line by line.
+  std::vector<std::string> Lines() const { return testsupport::Lines(out.str()); }
   // The values of `field` ("title", "message" ...) in the notices sent, in order.
   std::vector<std::string> Notices(const char* field) const {
     std::vector<std::string> values;
