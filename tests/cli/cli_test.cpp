@@ -3,12 +3,12 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "support/child_process.h"
 #include "support/exchange_table_json.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -215,32 +215,17 @@ TEST(Program, CompletesTheLineTheShellHandsIt) {
   EXPECT_EQ(Dipharvester({}, options).exitCode, 1);  // an empty line is no completion request
 }
 
-class CompletionInstall : public ::testing::Test {
+class CompletionInstall : public testsupport::TempHomeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::path(testing::TempDir()) / "home-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-  }
-  void TearDown() override { fs::remove_all(home); }
-
   ChildResult RunAtHome(std::vector<std::string> args) {
     ChildOptions options;
     options.env = {{"HOME", home.string()}};
     return Dipharvester(std::move(args), options);
   }
-  std::string Bashrc() const {
-    std::ifstream in(home / ".bashrc");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path home;
 };
 
 TEST_F(CompletionInstall, InstallsAndUninstallsTheBashLineIdempotently) {
-  std::ofstream(home / ".bashrc") << "export A=1\n";
+  WriteBashrc("export A=1\n");
   const std::string line =
       "complete -C " + fs::canonical(DIPHARVESTER_BINARY).string() + " dipharvester\n";
   for (int i = 0; i < 2; ++i) {
@@ -261,7 +246,7 @@ TEST_F(CompletionInstall, FailsSilently) {
   ChildResult r = RunAtHome({"-autocomplete-install", "-autocomplete-uninstall"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out + r.err, "");
-  EXPECT_FALSE(fs::exists(home / ".bashrc"));
+  EXPECT_FALSE(fs::exists(bashrc));
 
   ChildOptions options;
   options.env = {{"HOME", std::nullopt}};
