@@ -54,12 +54,23 @@ class BuyRun : public CommandFixture {
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
+  // Expects three ladders, of which the second fails at the order book with a 502.
+  void SecondOfThreeBooksFails() {
+    books_ = 0;
+    EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(3).WillRepeatedly([this](auto&&...) {
+      return ++books_ == 2 ? net::Result<model::Book>(net::Fail("bitstamp: http 502"))
+                           : net::Result<model::Book>(kWalls);
+    });
+  }
   // Ends the repetition with StopLoop once the clock has slept `sleeps` times.
   void StopAfterSleeps(std::size_t sleeps) {
     clock.OnWake([sleeps](std::size_t slept) {
       if (slept >= sleeps) throw StopLoop{};
     });
   }
+
+ private:
+  int books_ = 0;
 };
 
 TEST_F(BuyRun, TestModeAsksForNothingAndPlacesNothing) {
@@ -139,11 +150,7 @@ class BuyWithPushover : public BuyRun {
 TEST_F(BuyWithPushover, AUserKeyIsVerifiedAndReceivesTheErrorsOfRepetitions) {
   answers["Pushover Application Key"] = testsupport::FakePushover::kAppToken;
   answers["Pushover User Key"] = testsupport::FakePushover::kUserKey;
-  int books = 0;
-  EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(3).WillRepeatedly([&](auto&&...) {
-    return ++books == 2 ? net::Result<model::Book>(net::Fail("bitstamp: http 502"))
-                        : net::Result<model::Book>(kWalls);
-  });
+  SecondOfThreeBooksFails();
   StopAfterSleeps(3);
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(Run<command::BuyCommand>("buy", With({"--repeat=1"})), StopLoop);
@@ -192,11 +199,7 @@ class BuyEvery : public BuyRun {
 
   // Runs three repetitions, the second of which fails with `error` at GetBook.
   void RunThree(const notify::PushoverKeys& keys, bool sendFails = false) {
-    int books = 0;
-    EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(3).WillRepeatedly([&](auto&&...) {
-      return ++books == 2 ? net::Result<model::Book>(net::Fail("bitstamp: http 502"))
-                          : net::Result<model::Book>(kWalls);
-    });
+    SecondOfThreeBooksFails();
     EXPECT_CALL(mock, GetOpened(_, _)).Times(2);  // test mode never repeats
     EXPECT_CALL(mock, Buy(_, _, _, _)).Times(2);
     command::LadderOptions options;
