@@ -58,7 +58,7 @@ TEST(Child, TypesEachLineAtItsPromptOnceEchoIsOff) {
 
 TEST(Child, DeliversSignalsToARunningChild) {
   testsupport::Child child("/bin/sh", Shell("trap 'echo stopped; exit 4' INT; echo ready;"
-                                        " while :; do sleep 0.05; done"));
+                                            " while :; do sleep 0.05; done"));
   ASSERT_TRUE(child.WaitFor(Stream::Out, "ready"));
   child.Signal(SIGINT);
   const auto r = child.Wait();

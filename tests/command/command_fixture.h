@@ -15,8 +15,8 @@
 #include "command/command.h"
 #include "command/flag.h"
 #include "model/services.h"
-#include "support/test_clock.h"
 #include "support/mock_exchange.h"
+#include "support/test_clock.h"
 
 namespace testsupport {
 

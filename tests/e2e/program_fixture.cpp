@@ -45,7 +45,7 @@ ProgramFixture::ProgramFixture() : bitstamp({kKey, kSecret, kCustomer}) {
 }
 
 testsupport::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
-                                         const std::vector<std::string>& typed) {
+                                             const std::vector<std::string>& typed) {
   testsupport::ChildOptions options;
   options.args = args;
   options.terminal = true;

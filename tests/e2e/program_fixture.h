@@ -33,7 +33,7 @@ class ProgramFixture : public ::testing::Test {
 
   // Runs "dipharvester <args>" and types `typed` at its prompts, one line per prompt.
   testsupport::ChildResult Run(const std::vector<std::string>& args,
-                           const std::vector<std::string>& typed = {});
+                               const std::vector<std::string>& typed = {});
 
   // The three answers to the Bitstamp credential prompts.
   static std::vector<std::string> Credentials() { return {kKey, kSecret, kCustomer}; }

@@ -13,12 +13,12 @@
 
 namespace {
 
-using testsupport::Stream;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testsupport::FakeBitstamp;
+using testsupport::Stream;
 
 class SellRunTest : public testing::TestWithParam<int> {};
 
