@@ -26,7 +26,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// Everything secret of the runs so far: what was typed and what was signed with it.
+}  // namespace
+
 std::vector<std::string> Secrets(const testsupport::FakeBitstamp& bitstamp) {
   std::vector<std::string> secrets{kKey, kSecret, kCustomer};
   for (const auto& call : bitstamp.Calls()) {
@@ -36,8 +37,6 @@ std::vector<std::string> Secrets(const testsupport::FakeBitstamp& bitstamp) {
   }
   return secrets;
 }
-
-}  // namespace
 
 ProgramFixture::ProgramFixture() : bitstamp({kKey, kSecret, kCustomer}) {
   bitstamp.SetOrderBook("btceur", kBook);
