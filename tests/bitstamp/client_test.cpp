@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/fake_bitstamp.h"
+#include "support/fake_bitstamp_fixture.h"
 
 namespace {
 
@@ -22,37 +23,18 @@ using testsupport::FakeBitstamp;
 using testsupport::FakeResponse;
 using namespace std::chrono;
 
-// A clock that moves one millisecond forward at every reading, so nonces are known in advance.
-class StepClock final : public net::Clock {
- public:
-  TimePoint Now() override {
-    const TimePoint now = next_;
-    next_ += milliseconds{1};
-    return now;
-  }
-  void SleepUntil(TimePoint when) override { next_ = std::max(next_, when); }
+constexpr const char* kKey = testsupport::kBitstampKey;
+constexpr const char* kSecret = testsupport::kBitstampSecret;
+constexpr const char* kCustomer = testsupport::kBitstampCustomerId;
 
- private:
-  TimePoint next_ = sys_days{year{2017} / December / 1} + hours{15};
-};
-
-constexpr const char* kKey = "KEY";
-constexpr const char* kSecret = "SECRET";
-constexpr const char* kCustomer = "123456";
-
-class ClientTest : public ::testing::Test {
+class ClientTest : public testsupport::FakeBitstampTest {
  protected:
-  ClientTest() : fake_({kKey, kSecret, kCustomer}), client_(Make(fake_.BaseUrl())) {}
+  ClientTest() : client_(Make(fake_.BaseUrl())) {}
 
   bitstamp::Client Make(const std::string& url, net::HttpOptions options = {}) {
     return bitstamp::Client(url, kKey, kSecret, kCustomer, std::move(options), clock_);
   }
 
-  // No request reached the fake unsigned, misnamed or with a reused nonce.
-  void TearDown() override { EXPECT_THAT(fake_.Problems(), IsEmpty()); }
-
-  StepClock clock_;
-  FakeBitstamp fake_;
   bitstamp::Client client_;
 };
 
@@ -262,11 +244,7 @@ TEST_F(ClientTest, TransportErrorsCarryNoSecret) {
 
 TEST(FakeBitstampChecks, RefusesABadSignatureAndAReusedNonce) {
   // A clock that never moves gives every request the same nonce.
-  class FrozenClock final : public net::Clock {
-   public:
-    TimePoint Now() override { return sys_days{year{2017} / December / 1}; }
-    void SleepUntil(TimePoint) override {}
-  } frozen;
+  testsupport::TestClock frozen(sys_days{year{2017} / December / 1});
   FakeBitstamp fake({kKey, kSecret, kCustomer});
   bitstamp::Client wrongSecret(fake.BaseUrl(), kKey, "WRONG", kCustomer, {}, frozen);
   EXPECT_EQ(wrongSecret.GetOpenOrders().error().message, "Invalid signature");

@@ -7,8 +7,8 @@
 
 namespace {
 
-using support::ChildOptions;
-using support::Stream;
+using testsupport::ChildOptions;
+using testsupport::Stream;
 
 ChildOptions Shell(const std::string& script) {
   ChildOptions options;
@@ -17,7 +17,7 @@ ChildOptions Shell(const std::string& script) {
 }
 
 TEST(Child, CapturesOutputErrorAndExitCodeSeparately) {
-  const auto r = support::RunChild("/bin/sh", Shell("echo out; echo err >&2; exit 3"));
+  const auto r = testsupport::RunChild("/bin/sh", Shell("echo out; echo err >&2; exit 3"));
   EXPECT_EQ(r.out, "out\n");
   EXPECT_EQ(r.err, "err\n");
   EXPECT_EQ(r.exitCode, 3);
@@ -29,7 +29,7 @@ TEST(Child, WithoutTerminalFeedsStandardInputAndHasNoControllingTerminal) {
   ChildOptions options =
       Shell("cat; if (: </dev/tty) 2>/dev/null; then echo tty; else echo none; fi");
   options.typed = {"key", "secret"};
-  const auto r = support::RunChild("/bin/sh", options);
+  const auto r = testsupport::RunChild("/bin/sh", options);
   EXPECT_EQ(r.out, "key\nsecret\nnone\n");
   EXPECT_EQ(r.exitCode, 0);
 }
@@ -37,7 +37,7 @@ TEST(Child, WithoutTerminalFeedsStandardInputAndHasNoControllingTerminal) {
 TEST(Child, SetsAndRemovesEnvironmentVariables) {
   ChildOptions options = Shell("echo \"${A-unset} ${HOME-unset} ${DIPHARVESTER_X-unset}\"");
   options.env = {{"A", "1"}, {"HOME", std::nullopt}};
-  EXPECT_EQ(support::RunChild("/bin/sh", options).out, "1 unset unset\n");
+  EXPECT_EQ(testsupport::RunChild("/bin/sh", options).out, "1 unset unset\n");
 }
 
 TEST(Child, TypesEachLineAtItsPromptOnceEchoIsOff) {
@@ -49,7 +49,7 @@ TEST(Child, TypesEachLineAtItsPromptOnceEchoIsOff) {
       "done");
   options.terminal = true;
   options.typed = {"k3y", "s3cret"};
-  const auto r = support::RunChild("/bin/sh", options);
+  const auto r = testsupport::RunChild("/bin/sh", options);
   EXPECT_EQ(r.out, "API key=k3y\nAPI secret=s3cret\n");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.terminal.find("Please enter your API secret: "), std::string::npos);
@@ -57,8 +57,8 @@ TEST(Child, TypesEachLineAtItsPromptOnceEchoIsOff) {
 }
 
 TEST(Child, DeliversSignalsToARunningChild) {
-  support::Child child("/bin/sh", Shell("trap 'echo stopped; exit 4' INT; echo ready;"
-                                        " while :; do sleep 0.05; done"));
+  testsupport::Child child("/bin/sh", Shell("trap 'echo stopped; exit 4' INT; echo ready;"
+                                            " while :; do sleep 0.05; done"));
   ASSERT_TRUE(child.WaitFor(Stream::Out, "ready"));
   child.Signal(SIGINT);
   const auto r = child.Wait();
@@ -69,14 +69,14 @@ TEST(Child, DeliversSignalsToARunningChild) {
 TEST(Child, KillsAChildThatOutlivesItsBound) {
   ChildOptions options = Shell("echo started; exec sleep 60");
   options.timeout = std::chrono::milliseconds(300);
-  const auto r = support::RunChild("/bin/sh", options);
+  const auto r = testsupport::RunChild("/bin/sh", options);
   EXPECT_TRUE(r.timedOut);
   EXPECT_EQ(r.signal, SIGKILL);
   EXPECT_EQ(r.out, "started\n");
 }
 
 TEST(Child, ReportsAProgramThatCannotStart) {
-  const auto r = support::RunChild("/nonexistent/program", {});
+  const auto r = testsupport::RunChild("/nonexistent/program", {});
   EXPECT_EQ(r.exitCode, 127);
 }
 

@@ -3,21 +3,22 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/exchange_table_json.h"
+#include "support/temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using support::ChildOptions;
-using support::ChildResult;
+using testsupport::ChildOptions;
+using testsupport::ChildResult;
 
 ChildResult Dipharvester(std::vector<std::string> args, ChildOptions options = {}) {
   options.args = std::move(args);
-  return support::RunChild(DIPHARVESTER_BINARY, options);
+  return testsupport::RunChild(DIPHARVESTER_BINARY, options);
 }
 
 std::string GeneralHelp() {
@@ -40,19 +41,7 @@ const char* const kBuyHelp =
     "to false)\n  --repeat   = if included, repeats this command every X hours (optional, "
     "defaults to false)\n";
 
-const char* const kExchangesJson =
-    R"([{"name":"GDAX","url":"https://exchange.coinbase.com",)"
-    R"("rest":{"uri":"https://api.exchange.coinbase.com",)"
-    R"("sandbox":"https://api-public.sandbox.exchange.coinbase.com"},)"
-    R"("websocket":{"uri":"wss://ws-feed.exchange.coinbase.com",)"
-    R"("sandbox":"wss://ws-feed-public.sandbox.exchange.coinbase.com"},"country":"USA"},)"
-    R"({"name":"Bittrex","url":"https://bittrex.com",)"
-    R"("rest":{"uri":"https://api.bittrex.com/api/v1.1"},"websocket":{},"country":"USA"},)"
-    R"({"name":"Bitstamp","url":"https://www.bitstamp.net",)"
-    R"("rest":{"uri":"https://www.bitstamp.net/api/v2"},"websocket":{},"country":"Luxembourg"},)"
-    R"({"name":"CexIo","url":"https://cex.io","rest":{"uri":"https://cex.io/api/"},)"
-    R"("websocket":{},"country":"United Kingdom"}])"
-    "\n";
+const std::string kExchangesJson = std::string(testsupport::kPublicExchangesJson) + "\n";
 
 // A log line: local date and time, then the message.
 const std::string kStamp = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )";
@@ -226,32 +215,17 @@ TEST(Program, CompletesTheLineTheShellHandsIt) {
   EXPECT_EQ(Dipharvester({}, options).exitCode, 1);  // an empty line is no completion request
 }
 
-class CompletionInstall : public ::testing::Test {
+class CompletionInstall : public testsupport::TempHomeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::path(testing::TempDir()) / "home-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-  }
-  void TearDown() override { fs::remove_all(home); }
-
   ChildResult RunAtHome(std::vector<std::string> args) {
     ChildOptions options;
     options.env = {{"HOME", home.string()}};
     return Dipharvester(std::move(args), options);
   }
-  std::string Bashrc() const {
-    std::ifstream in(home / ".bashrc");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  fs::path home;
 };
 
 TEST_F(CompletionInstall, InstallsAndUninstallsTheBashLineIdempotently) {
-  std::ofstream(home / ".bashrc") << "export A=1\n";
+  WriteBashrc("export A=1\n");
   const std::string line =
       "complete -C " + fs::canonical(DIPHARVESTER_BINARY).string() + " dipharvester\n";
   for (int i = 0; i < 2; ++i) {
@@ -272,7 +246,7 @@ TEST_F(CompletionInstall, FailsSilently) {
   ChildResult r = RunAtHome({"-autocomplete-install", "-autocomplete-uninstall"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out + r.err, "");
-  EXPECT_FALSE(fs::exists(home / ".bashrc"));
+  EXPECT_FALSE(fs::exists(bashrc));
 
   ChildOptions options;
   options.env = {{"HOME", std::nullopt}};

@@ -22,27 +22,15 @@ using namespace std::chrono_literals;
 using ::testing::_;
 using ::testing::HasSubstr;
 using ::testing::Return;
-using testing_support::CommandFixture;
+using testsupport::CommandFixture;
 
 const model::Book kWalls{{100, 5}, {90, 4}, {80, 3}, {70, 2}};
 const std::string kLadder =
     R"([{"price":100,"size":5},{"price":90,"size":4},{"price":80,"size":3},{"price":70,"size":2}])"
     "\n";
 
-// Stops the endless repetition from inside the clock: the test's only way out of it.
+// Thrown from inside the clock to stop the endless repetition: the test's only way out of it.
 struct StopLoop {};
-
-class StoppingClock : public testing_support::FakeClock {
- public:
-  explicit StoppingClock(std::size_t sleepsBeforeStop) : limit_(sleepsBeforeStop) {}
-  void SleepUntil(TimePoint when) override {
-    FakeClock::SleepUntil(when);
-    if (sleeps.size() >= limit_) throw StopLoop{};
-  }
-
- private:
-  std::size_t limit_;
-};
 
 class BuyRun : public CommandFixture {
  protected:
@@ -66,6 +54,23 @@ class BuyRun : public CommandFixture {
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
+  // Expects three ladders, of which the second fails at the order book with a 502.
+  void SecondOfThreeBooksFails() {
+    books_ = 0;
+    EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(3).WillRepeatedly([this](auto&&...) {
+      return ++books_ == 2 ? net::Result<model::Book>(net::Fail("bitstamp: http 502"))
+                           : net::Result<model::Book>(kWalls);
+    });
+  }
+  // Ends the repetition with StopLoop once the clock has slept `sleeps` times.
+  void StopAfterSleeps(std::size_t sleeps) {
+    clock.OnWake([sleeps](std::size_t slept) {
+      if (slept >= sleeps) throw StopLoop{};
+    });
+  }
+
+ private:
+  int books_ = 0;
 };
 
 TEST_F(BuyRun, TestModeAsksForNothingAndPlacesNothing) {
@@ -81,7 +86,7 @@ TEST_F(BuyRun, TestModeAsksForNothingAndPlacesNothing) {
   }
   EXPECT_EQ(out.str(), kLadder + kLadder);
   EXPECT_THAT(prompted, ::testing::IsEmpty());
-  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_TRUE(clock.Sleeps().empty());
 }
 
 TEST_F(BuyRun, LiveModeAsksForTheKeysAndPlacesTheLadder) {
@@ -111,7 +116,7 @@ TEST_F(BuyRun, ErrorsOfTheFirstLadderEndTheCommand) {
   EXPECT_EQ(Run<command::BuyCommand>("buy", With({"--top=0", "--repeat=1"})), 1);
   EXPECT_EQ(ErrorMessage(), "Cannot buy BTC-EUR. You have opened too many SELL orders.");
   EXPECT_TRUE(errorFile.ends_with("src/command/buy.cpp"));
-  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_TRUE(clock.Sleeps().empty());
 
   EXPECT_CALL(mock, GetClient(true)).WillOnce(Return(net::Fail("end of input")));
   EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(0);
@@ -120,14 +125,13 @@ TEST_F(BuyRun, ErrorsOfTheFirstLadderEndTheCommand) {
 }
 
 TEST_F(BuyRun, RepeatRunsTheLadderAgainEveryGivenHours) {
-  StoppingClock stopping(2);
-  services.clock = &stopping;
-  const auto start = stopping.Now();
+  StopAfterSleeps(2);
+  const auto start = clock.Now();
   EXPECT_CALL(mock, Buy(_, _, _, _)).Times(2);
   EXPECT_THROW(Run<command::BuyCommand>("buy", With({"--repeat=3"})), StopLoop);
-  ASSERT_EQ(stopping.sleeps.size(), 2u);
-  EXPECT_EQ(stopping.sleeps[0] - start, 3h);
-  EXPECT_EQ(stopping.sleeps[1] - start, 6h);
+  ASSERT_EQ(clock.Sleeps().size(), 2u);
+  EXPECT_EQ(clock.Sleeps()[0] - start, 3h);
+  EXPECT_EQ(clock.Sleeps()[1] - start, 6h);
   EXPECT_EQ(out.str(), kLadder + kLadder);
 }
 
@@ -146,13 +150,8 @@ class BuyWithPushover : public BuyRun {
 TEST_F(BuyWithPushover, AUserKeyIsVerifiedAndReceivesTheErrorsOfRepetitions) {
   answers["Pushover Application Key"] = testsupport::FakePushover::kAppToken;
   answers["Pushover User Key"] = testsupport::FakePushover::kUserKey;
-  int books = 0;
-  EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(3).WillRepeatedly([&](auto&&...) {
-    return ++books == 2 ? net::Result<model::Book>(net::Fail("bitstamp: http 502"))
-                        : net::Result<model::Book>(kWalls);
-  });
-  StoppingClock stopping(3);
-  services.clock = &stopping;
+  SecondOfThreeBooksFails();
+  StopAfterSleeps(3);
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(Run<command::BuyCommand>("buy", With({"--repeat=1"})), StopLoop);
   const std::string log = ::testing::internal::GetCapturedStderr();
@@ -200,11 +199,7 @@ class BuyEvery : public BuyRun {
 
   // Runs three repetitions, the second of which fails with `error` at GetBook.
   void RunThree(const notify::PushoverKeys& keys, bool sendFails = false) {
-    int books = 0;
-    EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(3).WillRepeatedly([&](auto&&...) {
-      return ++books == 2 ? net::Result<model::Book>(net::Fail("bitstamp: http 502"))
-                          : net::Result<model::Book>(kWalls);
-    });
+    SecondOfThreeBooksFails();
     EXPECT_CALL(mock, GetOpened(_, _)).Times(2);  // test mode never repeats
     EXPECT_CALL(mock, Buy(_, _, _, _)).Times(2);
     command::LadderOptions options;
@@ -234,7 +229,8 @@ class BuyEvery : public BuyRun {
 TEST_F(BuyEvery, LogsAndPushesAnErrorAndGoesOn) {
   const auto start = clock.Now();
   RunThree({"app", "user"});
-  EXPECT_EQ(clock.sleeps, (std::vector<net::Clock::TimePoint>{start + 2h, start + 4h, start + 6h}));
+  EXPECT_EQ(clock.Sleeps(),
+            (std::vector<net::Clock::TimePoint>{start + 2h, start + 4h, start + 6h}));
   EXPECT_EQ(out.str(), kLadder + kLadder);
   EXPECT_THAT(log, HasSubstr(" bitstamp: http 502\n"));
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);

@@ -15,10 +15,10 @@
 #include "command/command.h"
 #include "command/flag.h"
 #include "model/services.h"
-#include "support/fake_clock.h"
 #include "support/mock_exchange.h"
+#include "support/test_clock.h"
 
-namespace testing_support {
+namespace testsupport {
 
 class CommandFixture : public ::testing::Test {
  protected:
@@ -61,7 +61,7 @@ class CommandFixture : public ::testing::Test {
   model::Services services;
   command::CommandMeta meta;
   std::ostringstream out;
-  FakeClock clock;
+  TestClock clock;
   std::map<std::string, std::string> answers;
   std::vector<std::string> prompted;
 
@@ -76,4 +76,4 @@ class CommandFixture : public ::testing::Test {
   };
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

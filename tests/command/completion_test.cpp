@@ -4,40 +4,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <string>
+
+#include "support/temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class BashCompletion : public ::testing::Test {
+class BashCompletion : public testsupport::TempHomeTest {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::path(testing::TempDir()) / "home-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
-    bashrc = home / ".bashrc";
-  }
-  void TearDown() override { fs::remove_all(home); }
-
-  std::string Bashrc() const {
-    std::ifstream in(bashrc, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  void WriteBashrc(const std::string& text) const {
-    std::ofstream(bashrc, std::ios::binary) << text;
-  }
   bool Install(const std::string& program = "/opt/bin/dipharvester") const {
     return command::InstallBashCompletion(home.c_str(), program, "dipharvester").has_value();
   }
   bool Uninstall() const {
     return command::UninstallBashCompletion(home.c_str(), "dipharvester").has_value();
   }
-
-  fs::path home;
-  fs::path bashrc;
 };
 
 TEST_F(BashCompletion, InstallsOnceAndKeepsWhatIsThere) {
@@ -60,19 +42,16 @@ TEST_F(BashCompletion, UninstallsEveryLineOfTheProgramAndNothingElse) {
       "# complete -C /x dipharvester is a comment\n"
       "complete -C /opt/bin/dipharvester dipharvester\n"
       "export B=2";
+  const std::string after =
+      "export A=1\n"
+      "complete -C /usr/bin/other other\n"
+      "# complete -C /x dipharvester is a comment\n"
+      "export B=2";
   WriteBashrc(before);
   ASSERT_TRUE(Uninstall());
-  EXPECT_EQ(Bashrc(),
-            "export A=1\n"
-            "complete -C /usr/bin/other other\n"
-            "# complete -C /x dipharvester is a comment\n"
-            "export B=2");
-  ASSERT_TRUE(Uninstall());
-  EXPECT_EQ(Bashrc(),
-            "export A=1\n"
-            "complete -C /usr/bin/other other\n"
-            "# complete -C /x dipharvester is a comment\n"
-            "export B=2");
+  EXPECT_EQ(Bashrc(), after);
+  ASSERT_TRUE(Uninstall());  // a second time changes nothing
+  EXPECT_EQ(Bashrc(), after);
 }
 
 TEST_F(BashCompletion, UninstallWithoutBashrcLeavesNoFile) {

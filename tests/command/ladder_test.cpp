@@ -307,7 +307,7 @@ class Ladder : public ::testing::TestWithParam<LadderCase> {};
 
 TEST_P(Ladder, PicksWallsAndPlacesOrFailsExactly) {
   const LadderCase& c = GetParam();
-  ::testing::StrictMock<testing_support::MockExchange> mock;
+  ::testing::StrictMock<testsupport::MockExchange> mock;
   std::vector<std::string> calls;
   const auto result = [&](const std::string& op, auto value) -> decltype(value) {
     calls.push_back(op);

@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::_;
 using ::testing::Return;
-using testing_support::CommandFixture;
+using testsupport::CommandFixture;
 
 class MarketsRun : public CommandFixture {};
 

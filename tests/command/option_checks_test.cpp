@@ -18,7 +18,7 @@
 namespace {
 
 using ::testing::_;
-using testing_support::CommandFixture;
+using testsupport::CommandFixture;
 
 struct OptionCase {
   std::string word;

@@ -13,7 +13,7 @@ using ::testing::_;
 using ::testing::Field;
 using ::testing::InSequence;
 using ::testing::Return;
-using testing_support::CommandFixture;
+using testsupport::CommandFixture;
 
 class OrderRun : public CommandFixture {
  protected:

@@ -13,7 +13,7 @@ namespace {
 
 using ::testing::_;
 using ::testing::Return;
-using testing_support::CommandFixture;
+using testsupport::CommandFixture;
 
 model::Order Executed(model::OrderSide side, double size, double price) {
   return model::Order{side, "", size, price, {}};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_clock.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class Ticks : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(Ticks, PassesStartOnTheTicks) {
   const TickCase& c = GetParam();
-  testing_support::FakeClock clock;
+  testsupport::TestClock clock;
   const auto start = clock.Now();
   std::vector<minutes> starts;
   const auto pass = [&] {
@@ -55,25 +55,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(RunEvery, APeriodOfZeroOrLessNeverTicks) {
-  testing_support::FakeClock clock;
+  testsupport::TestClock clock;
   int passes = 0;
   command::RunEvery(
       clock, 0ns, [&] { ++passes; }, 3);
   command::RunEvery(
       clock, -1h, [&] { ++passes; }, 3);
   EXPECT_EQ(passes, 0);
-  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_TRUE(clock.Sleeps().empty());
 }
 
 TEST(RunEvery, TickTimesSaturateInsteadOfOverflowing) {
-  testing_support::FakeClock clock;
+  testsupport::TestClock clock;
   int passes = 0;
   command::RunEvery(
       clock, std::chrono::nanoseconds::max(), [&] { ++passes; }, 2);
   EXPECT_EQ(passes, 2);
-  ASSERT_EQ(clock.sleeps.size(), 2u);
-  EXPECT_EQ(clock.sleeps[0], net::Clock::TimePoint::max());
-  EXPECT_EQ(clock.sleeps[1], net::Clock::TimePoint::max());
+  ASSERT_EQ(clock.Sleeps().size(), 2u);
+  EXPECT_EQ(clock.Sleeps()[0], net::Clock::TimePoint::max());
+  EXPECT_EQ(clock.Sleeps()[1], net::Clock::TimePoint::max());
 }
 
 }  // namespace

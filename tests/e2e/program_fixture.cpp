@@ -26,7 +26,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// Everything secret of the runs so far: what was typed and what was signed with it.
+}  // namespace
+
 std::vector<std::string> Secrets(const testsupport::FakeBitstamp& bitstamp) {
   std::vector<std::string> secrets{kKey, kSecret, kCustomer};
   for (const auto& call : bitstamp.Calls()) {
@@ -37,16 +38,14 @@ std::vector<std::string> Secrets(const testsupport::FakeBitstamp& bitstamp) {
   return secrets;
 }
 
-}  // namespace
-
 ProgramFixture::ProgramFixture() : bitstamp({kKey, kSecret, kCustomer}) {
   bitstamp.SetOrderBook("btceur", kBook);
   bitstamp.SetTicker("btceur", "7000.00", "7500.00");
 }
 
-support::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
-                                         const std::vector<std::string>& typed) {
-  support::ChildOptions options;
+testsupport::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
+                                             const std::vector<std::string>& typed) {
+  testsupport::ChildOptions options;
   options.args = args;
   options.terminal = true;
   options.typed = typed;
@@ -54,7 +53,7 @@ support::ChildResult ProgramFixture::Run(const std::vector<std::string>& args,
   options.env = {{"DIPHARVESTER_BITSTAMP_REST", bitstamp.BaseUrl()},
                  {"DIPHARVESTER_PUSHOVER_API", pushover.BaseUrl()},
                  {"DIPHARVESTER_CA_FILE", testsupport::TestCertificates().caFile}};
-  support::ChildResult r = support::RunChild(DIPHARVESTER_BINARY, options);
+  testsupport::ChildResult r = testsupport::RunChild(DIPHARVESTER_BINARY, options);
 
   EXPECT_FALSE(r.timedOut) << "dipharvester did not end:\n" << r.err;
   EXPECT_EQ(r.signal, 0) << "dipharvester was ended by a signal:\n" << r.err;

@@ -24,6 +24,10 @@ inline constexpr char kKey[] = "k3yQ7wXe2e9Lp";
 inline constexpr char kSecret[] = "s3cretZr4Vb8Nn2Tq";
 inline constexpr char kCustomer[] = "c0stomer51377";
 
+// Everything secret of the requests `bitstamp` received so far: what the user types, and every
+// signature made with it.
+std::vector<std::string> Secrets(const testsupport::FakeBitstamp& bitstamp);
+
 class ProgramFixture : public ::testing::Test {
  protected:
   // The btceur market trades at 7000 with a 24-hour high of 7500; its book's bids aggregate in
@@ -32,8 +36,8 @@ class ProgramFixture : public ::testing::Test {
   ProgramFixture();
 
   // Runs "dipharvester <args>" and types `typed` at its prompts, one line per prompt.
-  support::ChildResult Run(const std::vector<std::string>& args,
-                           const std::vector<std::string>& typed = {});
+  testsupport::ChildResult Run(const std::vector<std::string>& args,
+                               const std::vector<std::string>& typed = {});
 
   // The three answers to the Bitstamp credential prompts.
   static std::vector<std::string> Credentials() { return {kKey, kSecret, kCustomer}; }

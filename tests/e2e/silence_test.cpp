@@ -56,11 +56,8 @@ class Silence : public ::testing::Test {
   }
 
   void ExpectNoSecret(const std::string& text) const {
-    for (const std::string secret : {e2e::kKey, e2e::kSecret, e2e::kCustomer}) {
+    for (const std::string& secret : e2e::Secrets(bitstamp)) {
       EXPECT_THAT(text, Not(HasSubstr(secret)));
-    }
-    for (const auto& call : bitstamp.Calls()) {
-      EXPECT_THAT(text, Not(HasSubstr(call.Value("signature"))));
     }
   }
 

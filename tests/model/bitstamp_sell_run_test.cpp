@@ -13,12 +13,12 @@
 
 namespace {
 
-using support::Stream;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testsupport::FakeBitstamp;
+using testsupport::Stream;
 
 class SellRunTest : public testing::TestWithParam<int> {};
 
@@ -26,13 +26,13 @@ TEST_P(SellRunTest, AnswersAFillAndEndsByTheSignal) {
   FakeBitstamp bitstamp({"KEY", "SECRET", "123456"});
   const std::string buy = bitstamp.AddOpenOrder("btceur", 0, "7000.00", "0.50000000");
 
-  support::ChildOptions options;
+  testsupport::ChildOptions options;
   options.args = {"sell", "--exchange=bitstamp", "--notify=0"};
   options.env = {{"DIPHARVESTER_BITSTAMP_REST", bitstamp.BaseUrl()},
                  {"DIPHARVESTER_POLL_SECONDS", "1"}};
   options.terminal = true;
   options.timeout = std::chrono::seconds(30);
-  support::Child child(DIPHARVESTER_BINARY, options);
+  testsupport::Child child(DIPHARVESTER_BINARY, options);
   // The three credentials, then an empty Pushover application key: no notices, no user key.
   const std::vector<std::string> typed{"KEY", "SECRET", "123456", ""};
   for (std::size_t i = 0; i < typed.size(); ++i) {
@@ -46,7 +46,7 @@ TEST_P(SellRunTest, AnswersAFillAndEndsByTheSignal) {
   // The sell order shows up as opened at the next pass.
   ASSERT_TRUE(child.WaitFor(Stream::Out, "[OPEN.....] "));
   child.Signal(GetParam());
-  const support::ChildResult result = child.Wait();
+  const testsupport::ChildResult result = child.Wait();
 
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, GetParam());

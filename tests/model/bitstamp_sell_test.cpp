@@ -4,19 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bitstamp/client.h"
 #include "model/bitstamp.h"
+#include "sell_rig.h"
 #include "support/fake_bitstamp.h"
-#include "support/fake_pushover.h"
-#include "support/jumping_clock.h"
-#include "support/test_tls.h"
 
 namespace {
 
@@ -27,7 +22,6 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
 using testsupport::FakeBitstamp;
-using testsupport::FakePushover;
 
 struct Sent {
   std::string market;
@@ -37,26 +31,14 @@ struct Sent {
 };
 
 // One Bitstamp sell loop, its fakes, and a script of what happens before each pass.
-struct Rig {
+struct Rig : testsupport::SellRig {
   Rig() : bitstamp({"KEY", "SECRET", "123456"}) {
-    services.prompt = [this](std::string_view name) -> net::Result<std::string> {
-      asked.emplace_back(name);
-      const auto found = answers.find(std::string(name));
-      if (found == answers.end()) return net::Fail("no terminal");
-      return found->second;
-    };
+    answers.insert(
+        {{"API key", "KEY"}, {"API secret", "SECRET"}, {"Bitstamp customer ID", "123456"}});
+    passes = 2;
     clock.StepOnEveryRead(std::chrono::microseconds(1));  // every nonce is new
-    services.clock = &clock;
-    services.out = &out;
-    services.http.caFile = testsupport::TestCertificates().caFile;
     services.http.requestTimeout = std::chrono::seconds(2);
     services.endpoints.bitstampRest = bitstamp.BaseUrl();
-    services.endpoints.pushoverApi = pushover.BaseUrl();
-    services.stop = &stop;
-    clock.OnWake([this](std::size_t sleeps) {
-      if (const auto step = before.find(sleeps); step != before.end()) step->second();
-      if (sleeps > passes) stop.Request();
-    });
     adapter = std::make_unique<model::Bitstamp>(
         model::ExchangeInfo{
             "Bitstamp", "https://www.bitstamp.net", {bitstamp.BaseUrl(), ""}, {}, "Luxembourg"},
@@ -64,16 +46,7 @@ struct Rig {
   }
 
   net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05) {
-    testing::internal::CaptureStderr();
-    auto status = adapter->Sell(multiplier, hold, level, false);
-    log = testing::internal::GetCapturedStderr();
-    return status;
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(out.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return Logged([&] { return adapter->Sell(multiplier, hold, level, false); });
   }
   // The sell orders that reached the exchange, as sent.
   std::vector<Sent> Sells() const {
@@ -86,36 +59,13 @@ struct Rig {
     }
     return sells;
   }
-  std::vector<std::string> Notices(const char* field) const {
-    std::vector<std::string> values;
-    for (const auto& form : pushover.Messages()) {
-      for (const auto& [name, value] : form) {
-        if (name == field) values.push_back(value);
-      }
-    }
-    return values;
-  }
   // Cancels an order as the user would, on the website.
   void CancelByHand(const std::string& id) {
     bitstamp::Client user(bitstamp.BaseUrl(), "KEY", "SECRET", "123456", {}, clock);
     ASSERT_TRUE(user.CancelOrder(id));
   }
 
-  std::map<std::string, std::string> answers{{"API key", "KEY"},
-                                             {"API secret", "SECRET"},
-                                             {"Bitstamp customer ID", "123456"},
-                                             {"Pushover Application Key", FakePushover::kAppToken},
-                                             {"Pushover User Key", FakePushover::kUserKey}};
-  std::vector<std::string> asked;
-  std::size_t passes = 2;
-  std::map<std::size_t, std::function<void()>> before;  // by pass number, from 1
   FakeBitstamp bitstamp;
-  FakePushover pushover;
-  testing_support::JumpingClock clock;
-  net::StopToken stop;
-  std::ostringstream out;
-  std::string log;
-  model::Services services;
   std::unique_ptr<model::Bitstamp> adapter;
 };
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bitstamp/client.h"
-#include "support/fake_bitstamp.h"
+#include "support/fake_bitstamp_fixture.h"
 
 namespace {
 
@@ -22,23 +22,9 @@ using ::testing::IsEmpty;
 using testsupport::FakeBitstamp;
 using namespace std::chrono;
 
-// A clock that moves one millisecond forward at every reading, so every nonce is new.
-class StepClock final : public net::Clock {
- public:
-  TimePoint Now() override {
-    const TimePoint now = next_;
-    next_ += milliseconds{1};
-    return now;
-  }
-  void SleepUntil(TimePoint when) override { next_ = std::max(next_, when); }
-
- private:
-  TimePoint next_ = sys_days{year{2017} / December / 1} + hours{15};
-};
-
-class BitstampTest : public ::testing::Test {
+class BitstampTest : public testsupport::FakeBitstampTest {
  protected:
-  BitstampTest() : fake_({"KEY", "SECRET", "123456"}) {
+  BitstampTest() {
     services_.prompt = [this](std::string_view name) -> net::Result<std::string> {
       asked_.emplace_back(name);
       if (answers_.empty()) return net::Fail("no answer");
@@ -54,22 +40,19 @@ class BitstampTest : public ::testing::Test {
         services_);
   }
 
-  void TearDown() override { EXPECT_THAT(fake_.Problems(), IsEmpty()); }
-
   // A private client value, signed with the fake's credentials.
   model::Client Private() {
-    answers_ = {"KEY", "SECRET", "123456"};
+    answers_ = {testsupport::kBitstampKey, testsupport::kBitstampSecret,
+                testsupport::kBitstampCustomerId};
     auto client = exchange_->GetClient(true);
     EXPECT_TRUE(client.has_value());
     return client.value_or(model::Client{});
   }
 
-  StepClock clock_;
   std::ostringstream out_;
   std::deque<std::string> answers_;
   std::vector<std::string> asked_;
   model::Services services_;
-  FakeBitstamp fake_;
   std::unique_ptr<model::Bitstamp> exchange_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "support/exchange_table_json.h"
+
 namespace {
 
 using model::Currency;
@@ -68,19 +70,7 @@ TEST_F(ExchangeTable, FindByNameFoldsCaseAndNeverMatchesOtherText) {
 TEST_F(ExchangeTable, EncodesEveryRowWithEmptyMembersLeftOut) {
   const auto json = model::EncodeExchanges(model::NewExchanges(services));
   ASSERT_TRUE(json.has_value());
-  EXPECT_EQ(*json,
-            R"([{"name":"GDAX","url":"https://exchange.coinbase.com",)"
-            R"("rest":{"uri":"https://api.exchange.coinbase.com",)"
-            R"("sandbox":"https://api-public.sandbox.exchange.coinbase.com"},)"
-            R"("websocket":{"uri":"wss://ws-feed.exchange.coinbase.com",)"
-            R"("sandbox":"wss://ws-feed-public.sandbox.exchange.coinbase.com"},"country":"USA"},)"
-            R"({"name":"Bittrex","url":"https://bittrex.com",)"
-            R"("rest":{"uri":"https://api.bittrex.com/api/v1.1"},"websocket":{},"country":"USA"},)"
-            R"({"name":"Bitstamp","url":"https://www.bitstamp.net",)"
-            R"("rest":{"uri":"https://www.bitstamp.net/api/v2"},"websocket":{},)"
-            R"("country":"Luxembourg"},)"
-            R"({"name":"CexIo","url":"https://cex.io","rest":{"uri":"https://cex.io/api/"},)"
-            R"("websocket":{},"country":"United Kingdom"}])");
+  EXPECT_EQ(*json, testsupport::kPublicExchangesJson);
 }
 
 TEST_F(ExchangeTable, ShowsTheAddressesInEffect) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_poll_part.h"
+#include "support/text_lines.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ class PollLoopTest : public testing::Test {
     loop->Pass();
     return testing::internal::GetCapturedStderr();
   }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(out.str());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> Lines() const { return testsupport::Lines(out.str()); }
 
   fake::Exchange exchange;
   fake::RecordingNotifier notices;

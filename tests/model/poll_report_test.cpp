@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_poll_part.h"
+#include "support/text_lines.h"
 
 namespace {
 
@@ -54,10 +55,7 @@ TEST_P(NoticesByLevel, SendsWhatTheLevelAllowsAndPrintsEveryLine) {
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("nonce: invalid\n"));
   EXPECT_THAT(notices.Titles(), ElementsAreArray(GetParam().titles));
 
-  std::vector<std::string> lines;
-  std::istringstream in(out.str());
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  EXPECT_THAT(lines, ElementsAreArray(kLines));
+  EXPECT_THAT(testsupport::Lines(out.str()), ElementsAreArray(kLines));
 }
 
 INSTANTIATE_TEST_SUITE_P(

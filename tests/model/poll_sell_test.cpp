@@ -6,15 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fake_poll_part.h"
-#include "support/fake_pushover.h"
-#include "support/jumping_clock.h"
-#include "support/test_tls.h"
+#include "sell_rig.h"
 
 namespace {
 
@@ -24,67 +21,26 @@ using model::OrderSide;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testsupport::FakePushover;
 
-// Everything one run needs, answering the prompts, with Pushover's keys valid.
-struct Rig {
+// One polling sell loop on the in-memory exchange; `before` changes the exchange before a pass.
+struct Rig : testsupport::SellRig {
   Rig() {
-    services.prompt = [this](std::string_view name) -> net::Result<std::string> {
-      asked.emplace_back(name);
-      const auto found = answers.find(std::string(name));
-      if (found == answers.end()) return net::Fail("no terminal");
-      return found->second;
-    };
-    services.clock = &clock;
-    services.out = &out;
-    services.http.caFile = testsupport::TestCertificates().caFile;
-    services.endpoints.pushoverApi = pushover.BaseUrl();
+    answers.insert({{"API key", "k"}, {"API secret", "s"}});
     services.pollPeriod = std::chrono::seconds(60);
-    services.stop = &stop;
-    // Stop once `passes` passes have run; `between` changes the exchange before a pass.
-    clock.OnWake([this](std::size_t sleeps) {
-      if (between.contains(sleeps)) between[sleeps]();
-      if (sleeps > passes) stop.Request();
-    });
   }
 
   net::Status Sell(std::int64_t level, model::Markets hold = {}) {
-    testing::internal::CaptureStderr();
-    auto status = model::RunPollingSell(services, exchange, 1.05, hold, level);
-    log = testing::internal::GetCapturedStderr();
-    return status;
-  }
-  std::vector<std::string> NoticeTitles() const {
-    std::vector<std::string> titles;
-    for (const auto& form : pushover.Messages()) {
-      for (const auto& [name, value] : form) {
-        if (name == "title") titles.push_back(value);
-      }
-    }
-    return titles;
+    return Logged([&] { return model::RunPollingSell(services, exchange, 1.05, hold, level); });
   }
 
-  std::map<std::string, std::string> answers{{"API key", "k"},
-                                             {"API secret", "s"},
-                                             {"Pushover Application Key", FakePushover::kAppToken},
-                                             {"Pushover User Key", FakePushover::kUserKey}};
-  std::vector<std::string> asked;
-  std::size_t passes = 1;
-  std::map<std::size_t, std::function<void()>> between;
   fake::Exchange exchange;
-  FakePushover pushover;
-  testing_support::JumpingClock clock;
-  net::StopToken stop;
-  std::ostringstream out;
-  std::string log;
-  model::Services services;
 };
 
 class PollSellTest : public testing::Test, public Rig {};
 
 TEST_F(PollSellTest, AsksInOrderThenListensAndAnswersAFill) {
   passes = 2;
-  between[1] = [this] {
+  before[1] = [this] {
     exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
   };
   ASSERT_TRUE(Sell(2));
@@ -94,7 +50,7 @@ TEST_F(PollSellTest, AsksInOrderThenListensAndAnswersAFill) {
   EXPECT_EQ(out.str(),
             "Listening to Fake...\n[FILLED...] {\"id\":\"t1\"}\n[OPEN.....] {\"id\":\"S1\"}\n");
   EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.5, 7350}));
-  EXPECT_THAT(NoticeTitles(),
+  EXPECT_THAT(Notices("title"),
               ElementsAre("Fake - INFO", "Fake - Done Buy (Reason: Filled 0.500000 qty)",
                           "Fake - Open Sell"));
   ASSERT_EQ(clock.Sleeps().size(), 3u);
@@ -111,7 +67,7 @@ TEST_F(PollSellTest, PeriodComesFromTheServices) {
 
 TEST_F(PollSellTest, WithoutPushoverKeysNoticesFailIntoTheLogAndSellsStillGoOut) {
   answers["Pushover Application Key"] = "";
-  between[1] = [this] {
+  before[1] = [this] {
     exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
   };
   ASSERT_TRUE(Sell(2));
@@ -149,7 +105,7 @@ TEST(PollSell, StartUpFailuresEndTheLoopBeforeTheStartLine) {
 
 TEST_F(PollSellTest, StopLogsTheSellsStillOwed) {
   exchange.outcomes = {fake::Outcome::Refused};
-  between[1] = [this] {
+  before[1] = [this] {
     exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
   };
   ASSERT_TRUE(Sell(0));
@@ -158,14 +114,14 @@ TEST_F(PollSellTest, StopLogsTheSellsStillOwed) {
 
 TEST_F(PollSellTest, PassErrorsDoNotEndTheLoop) {
   passes = 3;
-  between[1] = [this] { exchange.failOpen = exchange.failFills = true; };
-  between[2] = [this] {
+  before[1] = [this] { exchange.failOpen = exchange.failFills = true; };
+  before[2] = [this] {
     exchange.failOpen = exchange.failFills = false;
     exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
   };
   ASSERT_TRUE(Sell(1));
   EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.5, 7350}));
-  EXPECT_THAT(NoticeTitles(), ElementsAre("Fake - ERROR", "Fake - ERROR"));
+  EXPECT_THAT(Notices("title"), ElementsAre("Fake - ERROR", "Fake - ERROR"));
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <vector>
 
-#include "support/jumping_clock.h"
+#include "support/test_clock.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::JumpingClock;
+using testsupport::TestClock;
 
 struct TickCase {
   const char* name;
@@ -22,7 +22,7 @@ class TickerTest : public testing::TestWithParam<TickCase> {};
 
 TEST_P(TickerTest, KeepsTheGridWithAtMostOneWaitingTick) {
   const TickCase& c = GetParam();
-  JumpingClock clock;
+  TestClock clock;
   const auto start = clock.Now();
   net::StopToken stop;
   std::vector<std::chrono::seconds> starts;
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TickCase>& info) { return info.param.name; });
 
 TEST(Ticker, StopDuringTheWaitEndsWithoutAPass) {
-  JumpingClock clock;
+  TestClock clock;
   net::StopToken stop;
   stop.Request();
   int passes = 0;
@@ -57,7 +57,7 @@ TEST(Ticker, StopDuringTheWaitEndsWithoutAPass) {
 }
 
 TEST(Ticker, StopWithATickWaitingEndsBeforeThatTick) {
-  JumpingClock clock;
+  TestClock clock;
   net::StopToken stop;
   int passes = 0;
   model::RunTicker(clock, stop, 60s, [&] {
@@ -69,7 +69,7 @@ TEST(Ticker, StopWithATickWaitingEndsBeforeThatTick) {
 }
 
 TEST(Ticker, ZeroPeriodStillAdvances) {
-  JumpingClock clock;
+  TestClock clock;
   const auto start = clock.Now();
   net::StopToken stop;
   int passes = 0;

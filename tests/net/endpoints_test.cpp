@@ -19,48 +19,52 @@ struct FakeEnvironment {
   }
 };
 
+// Every address: its variable, its public value, and a value that a test sets.
+const struct Address {
+  const char* variable;
+  std::string net::Endpoints::*member;
+  const char* publicValue;
+  const char* setValue;
+} kAddresses[] = {
+    {"DIPHARVESTER_GDAX_REST", &net::Endpoints::gdaxRest, "https://api.exchange.coinbase.com",
+     "http://127.0.0.1:1001"},
+    {"DIPHARVESTER_GDAX_REST_SANDBOX", &net::Endpoints::gdaxRestSandbox,
+     "https://api-public.sandbox.exchange.coinbase.com", "http://localhost:1002"},
+    {"DIPHARVESTER_GDAX_WEBSOCKET", &net::Endpoints::gdaxWebsocket,
+     "wss://ws-feed.exchange.coinbase.com", "ws://[::1]:1003/"},
+    {"DIPHARVESTER_GDAX_WEBSOCKET_SANDBOX", &net::Endpoints::gdaxWebsocketSandbox,
+     "wss://ws-feed-public.sandbox.exchange.coinbase.com", "wss://feed.example.net"},
+    {"DIPHARVESTER_BITTREX_REST", &net::Endpoints::bittrexRest, "https://api.bittrex.com/api/v1.1",
+     "http://127.0.0.1:1005/api/v1.1"},
+    {"DIPHARVESTER_BITSTAMP_REST", &net::Endpoints::bitstampRest, "https://www.bitstamp.net/api/v2",
+     "https://bitstamp.example.net:8443/api/v2"},
+    {"DIPHARVESTER_CEXIO_REST", &net::Endpoints::cexioRest, "https://cex.io/api/",
+     "http://127.1.2.3:1007/api/"},
+    {"DIPHARVESTER_PUSHOVER_API", &net::Endpoints::pushoverApi, "https://api.pushover.net/1",
+     "http://127.0.0.1:1008/1"},
+};
+
 TEST(ReadSettings, GivesThePublicAddressesWithoutVariables) {
   const FakeEnvironment env;
   const auto settings = net::ReadSettings(env.Getenv());
   ASSERT_TRUE(settings.has_value()) << settings.error().message;
-  const net::Endpoints& e = settings->endpoints;
-  EXPECT_EQ(e.gdaxRest, "https://api.exchange.coinbase.com");
-  EXPECT_EQ(e.gdaxRestSandbox, "https://api-public.sandbox.exchange.coinbase.com");
-  EXPECT_EQ(e.gdaxWebsocket, "wss://ws-feed.exchange.coinbase.com");
-  EXPECT_EQ(e.gdaxWebsocketSandbox, "wss://ws-feed-public.sandbox.exchange.coinbase.com");
-  EXPECT_EQ(e.bittrexRest, "https://api.bittrex.com/api/v1.1");
-  EXPECT_EQ(e.bitstampRest, "https://www.bitstamp.net/api/v2");
-  EXPECT_EQ(e.cexioRest, "https://cex.io/api/");
-  EXPECT_EQ(e.pushoverApi, "https://api.pushover.net/1");
+  for (const Address& a : kAddresses) {
+    EXPECT_EQ(settings->endpoints.*a.member, a.publicValue) << a.variable;
+  }
   EXPECT_EQ(settings->http.caFile, "");
   EXPECT_EQ(settings->pollPeriod, std::chrono::seconds(60));
 }
 
 TEST(ReadSettings, AppliesEveryVariable) {
   FakeEnvironment env;
-  env.variables = {
-      {"DIPHARVESTER_GDAX_REST", "http://127.0.0.1:1001"},
-      {"DIPHARVESTER_GDAX_REST_SANDBOX", "http://localhost:1002"},
-      {"DIPHARVESTER_GDAX_WEBSOCKET", "ws://[::1]:1003/"},
-      {"DIPHARVESTER_GDAX_WEBSOCKET_SANDBOX", "wss://feed.example.net"},
-      {"DIPHARVESTER_BITTREX_REST", "http://127.0.0.1:1005/api/v1.1"},
-      {"DIPHARVESTER_BITSTAMP_REST", "https://bitstamp.example.net:8443/api/v2"},
-      {"DIPHARVESTER_CEXIO_REST", "http://127.1.2.3:1007/api/"},
-      {"DIPHARVESTER_PUSHOVER_API", "http://127.0.0.1:1008/1"},
-      {"DIPHARVESTER_CA_FILE", "/tmp/test-ca.pem"},
-      {"DIPHARVESTER_POLL_SECONDS", "2"},
-  };
+  env.variables = {{"DIPHARVESTER_CA_FILE", "/tmp/test-ca.pem"},
+                   {"DIPHARVESTER_POLL_SECONDS", "2"}};
+  for (const Address& a : kAddresses) env.variables.emplace(a.variable, a.setValue);
   const auto settings = net::ReadSettings(env.Getenv());
   ASSERT_TRUE(settings.has_value()) << settings.error().message;
-  const net::Endpoints& e = settings->endpoints;
-  EXPECT_EQ(e.gdaxRest, "http://127.0.0.1:1001");
-  EXPECT_EQ(e.gdaxRestSandbox, "http://localhost:1002");
-  EXPECT_EQ(e.gdaxWebsocket, "ws://[::1]:1003/");
-  EXPECT_EQ(e.gdaxWebsocketSandbox, "wss://feed.example.net");
-  EXPECT_EQ(e.bittrexRest, "http://127.0.0.1:1005/api/v1.1");
-  EXPECT_EQ(e.bitstampRest, "https://bitstamp.example.net:8443/api/v2");
-  EXPECT_EQ(e.cexioRest, "http://127.1.2.3:1007/api/");
-  EXPECT_EQ(e.pushoverApi, "http://127.0.0.1:1008/1");
+  for (const Address& a : kAddresses) {
+    EXPECT_EQ(settings->endpoints.*a.member, a.setValue) << a.variable;
+  }
   EXPECT_EQ(settings->http.caFile, "/tmp/test-ca.pem");
   EXPECT_EQ(settings->pollPeriod, std::chrono::seconds(2));
 }

@@ -10,29 +10,32 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 
+#include "support/child_io.h"
 #include "support/pty_child.h"
 
 namespace {
 
 using testsupport::PtyChild;
-using testsupport::WriteReport;
+using testsupport::WriteAll;
 
 constexpr char kPrompt[] = "Please enter your API key: ";
 
 std::string EchoState(int fd) {
-  termios mode{};
-  if (tcgetattr(fd, &mode) != 0) return "|echo=none";
-  return (mode.c_lflag & ECHO) != 0 ? "|echo=1" : "|echo=0";
+  const std::optional<bool> echo = testsupport::Echo(fd);
+  if (!echo) return "|echo=none";
+  return *echo ? "|echo=1" : "|echo=0";
 }
 
 // The child's side: one Read, its result and the terminal's echo flag afterwards.
 int ReadAndReport(int report) {
   auto answer = passphrase::Read("API key");
-  WriteReport(report, (answer ? "ok:" + *answer : "error:" + answer.error().message) +
-                          EchoState(STDIN_FILENO));
+  WriteAll(report, (answer ? "ok:" + *answer : "error:" + answer.error().message) +
+                       EchoState(STDIN_FILENO));
   return 0;
 }
 
@@ -163,11 +166,12 @@ TEST(ReadWithoutTerminal, ReadsAStandardInputThatIsATerminal) {
   ASSERT_GT(pid, 0);
   close(errors[1]);
   close(report[1]);
-  termios mode{};
-  for (int i = 0; i < 5000 && tcgetattr(master, &mode) == 0 && (mode.c_lflag & ECHO) != 0; ++i) {
-    usleep(2000);
-  }
-  ASSERT_EQ(mode.c_lflag & ECHO, 0u) << "the prompt never switched echo off";
+  const bool echoOff = testsupport::WaitForEcho(
+      master, false, std::chrono::steady_clock::now() + std::chrono::seconds(10), [] {
+        usleep(2000);
+        return true;
+      });
+  ASSERT_TRUE(echoOff) << "the prompt never switched echo off";
   ASSERT_EQ(write(master, "xyz\n", 4), 4);
   int status = testsupport::WaitBounded(pid, std::chrono::seconds(10));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -4,18 +4,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include "support/child_io.h"
+
 extern char** environ;
 
-namespace support {
+namespace testsupport {
 
 namespace {
 
@@ -52,15 +53,6 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 int Occurrences(std::string_view haystack, std::string_view needle) {
   int count = 0;
   for (auto at = haystack.find(needle); at != std::string_view::npos;
@@ -90,7 +82,7 @@ Child::Child(const std::string& program, const ChildOptions& options)
     return;
   }
   // Only async-signal-safe calls between fork and exec.
-  pid_ = options.terminal ? forkpty(&terminalFd_, nullptr, nullptr, nullptr) : fork();
+  pid_ = options.terminal ? ForkUnderTerminal(terminalFd_) : fork();
   if (pid_ == 0) {
     if (!options.terminal) {
       setsid();  // no controlling terminal: /dev/tty cannot be opened
@@ -107,7 +99,8 @@ Child::Child(const std::string& program, const ChildOptions& options)
   outFd_ = out[0];
   errFd_ = err[0];
   inputFd_ = in[1];
-  if (terminalFd_ >= 0) fcntl(terminalFd_, F_SETFD, FD_CLOEXEC);
+  SetNonBlocking(outFd_);
+  SetNonBlocking(errFd_);
   if (pid_ < 0) {
     result_.exitCode = 127;
     ended_ = true;
@@ -145,9 +138,7 @@ bool Child::Reap(int flags) {
 }
 
 void Child::Kill() {
-  if (pid_ <= 0 || reaped_) return;
-  kill(-pid_, SIGKILL);  // the child leads its own session and process group
-  kill(pid_, SIGKILL);
+  if (!reaped_) KillGroup(pid_);  // the child leads its own session and process group
 }
 
 bool Child::Pump(std::chrono::milliseconds slice) {
@@ -173,13 +164,7 @@ bool Child::Pump(std::chrono::milliseconds slice) {
     if (p.revents == 0) continue;
     const Source& s =
         *std::ranges::find_if(sources, [&](const Source& x) { return *x.fd == p.fd; });
-    char buffer[4096];
-    const ssize_t n = read(p.fd, buffer, sizeof buffer);
-    if (n > 0) {
-      s.text->append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      CloseFd(*s.fd);  // end of the pipe, or EIO once the terminal's last user has gone
-    }
+    if (!ReadAvailable(p.fd, *s.text)) CloseFd(*s.fd);
   }
   Reap(WNOHANG);
   ended_ = reaped_ && outFd_ < 0 && errFd_ < 0 && terminalFd_ < 0;
@@ -196,12 +181,9 @@ bool Child::WaitFor(Stream stream, std::string_view text, int count) {
 }
 
 bool Child::WaitForEchoOff() {
-  while (true) {
-    termios mode{};
-    if (terminalFd_ < 0 || tcgetattr(terminalFd_, &mode) != 0) return false;
-    if ((mode.c_lflag & ECHO) == 0) return true;
-    if (Clock::now() >= deadline_ || !Pump(std::chrono::milliseconds(5))) return false;
-  }
+  // Pump() closes the terminal at its end: the next look must not reach a closed descriptor.
+  return WaitForEcho(terminalFd_, false, deadline_,
+                     [this] { return Pump(std::chrono::milliseconds(5)) && terminalFd_ >= 0; });
 }
 
 void Child::Type(std::string_view text) {
@@ -266,4 +248,4 @@ ChildResult RunChild(const std::string& program, const ChildOptions& options) {
   return child.Wait();
 }
 
-}  // namespace support
+}  // namespace testsupport

@@ -1,7 +1,8 @@
 // Runs a program as a child process, the way a user would: with arguments and extra environment
 // variables, optionally under a pseudo-terminal (its controlling terminal, where secret prompts
 // appear and answers are typed). Standard output and standard error are captured separately.
-// Every child has a hard time bound: when it passes, the child is killed.
+// Every child has a hard time bound: when it passes, the child is killed. (PtyChild in
+// pty_child.h runs a function of the test instead; both stand on child_io.h.)
 #pragma once
 
 #include <sys/types.h>
@@ -13,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace support {
+namespace testsupport {
 
 enum class Stream { Out, Err, Terminal };
 
@@ -82,4 +83,4 @@ class Child {
 // Starts `program`, types `options.typed` and returns what it left once it has ended.
 ChildResult RunChild(const std::string& program, const ChildOptions& options);
 
-}  // namespace support
+}  // namespace testsupport

@@ -64,36 +64,6 @@ std::string HmacHex(std::string_view message, std::string_view secret) {
   return hex;
 }
 
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size()) {
-      int value = 0;
-      std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-      out += static_cast<char>(value);
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::vector<std::pair<std::string, std::string>> DecodeForm(std::string_view body) {
-  std::vector<std::pair<std::string, std::string>> form;
-  while (!body.empty()) {
-    const std::size_t amp = body.find('&');
-    const std::string_view pair = body.substr(0, amp);
-    const std::size_t eq = pair.find('=');
-    form.emplace_back(Unescape(pair.substr(0, eq)),
-                      eq == std::string_view::npos ? "" : Unescape(pair.substr(eq + 1)));
-    body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
-  }
-  return form;
-}
-
 // Six lower-case letters, as Bitstamp names its pairs.
 bool IsPairName(std::string_view text) {
   return text.size() == 6 &&
@@ -154,10 +124,7 @@ std::string OrderJson(const FakeBitstamp::OpenOrder& order) {
 }  // namespace
 
 std::string FakeBitstamp::Call::Value(std::string_view name) const {
-  for (const auto& [key, value] : form) {
-    if (key == name) return value;
-  }
-  return "";
+  return FormValue(form, name);
 }
 
 FakeBitstamp::FakeBitstamp(Credentials credentials)

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "support/fake_http_server.h"
+#include "support/url_form.h"
 
 namespace testsupport {
 
@@ -54,7 +55,7 @@ class FakeBitstamp {
   struct Call {
     std::string path;  // below the API base: "/buy/btceur/"
     std::string body;
-    std::vector<std::pair<std::string, std::string>> form;  // in body order
+    FormFields form;  // in body order
 
     // The value of the form name `name`; "" when absent.
     std::string Value(std::string_view name) const;

@@ -7,36 +7,6 @@ namespace {
 
 constexpr char kRequestId[] = "\"request\":\"5042853c-402d-4a18-abcb-168734a801de\"";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string Unescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-std::string Field(const FormFields& form, std::string_view name) {
-  for (const auto& [key, value] : form) {
-    if (key == name) return value;
-  }
-  return {};
-}
-
 FakeResponse Invalid(const char* member, const char* error) {
   return FakeResponse::Json(std::string("{\"") + member + "\":\"invalid\",\"errors\":[\"" + error +
                                 "\"],\"status\":0," + kRequestId + "}",
@@ -45,23 +15,10 @@ FakeResponse Invalid(const char* member, const char* error) {
 
 }  // namespace
 
-FormFields DecodeForm(const std::string& body) {
-  FormFields fields;
-  std::string_view rest = body;
-  while (!rest.empty()) {
-    std::string_view pair = rest.substr(0, rest.find('&'));
-    rest.remove_prefix(std::min(rest.size(), pair.size() + 1));
-    std::size_t equals = pair.find('=');
-    fields.emplace_back(Unescape(pair.substr(0, equals)),
-                        equals == std::string_view::npos ? "" : Unescape(pair.substr(equals + 1)));
-  }
-  return fields;
-}
-
 FakeResponse FakePushover::Documented(const FakeRequest& request) {
   FormFields form = DecodeForm(request.body);
-  bool validToken = Field(form, "token") == kAppToken;
-  bool validUser = Field(form, "user") == kUserKey;
+  bool validToken = FormValue(form, "token") == kAppToken;
+  bool validUser = FormValue(form, "user") == kUserKey;
   if (request.method == "POST" && request.Path() == "/1/users/validate.json") {
     if (!validToken) return Invalid("token", "application token is invalid");
     if (!validUser) return Invalid("user", "user key is invalid");
@@ -73,7 +30,7 @@ FakeResponse FakePushover::Documented(const FakeRequest& request) {
     if (!validToken) return Invalid("token", "application token is invalid");
     if (!validUser)
       return Invalid("user", "user identifier is not a valid user, group, or subscribed user key");
-    if (Field(form, "message").empty()) return Invalid("message", "message cannot be blank");
+    if (FormValue(form, "message").empty()) return Invalid("message", "message cannot be blank");
     FakeResponse ok = FakeResponse::Json(std::string("{\"status\":1,") + kRequestId + "}");
     ok.headers.insert(ok.headers.end(), {{"X-Limit-App-Limit", "10000"},
                                          {"X-Limit-App-Remaining", "7496"},
@@ -94,7 +51,7 @@ std::vector<FormFields> FakePushover::Messages() const {
   for (const auto& request : server_.Requests()) {
     if (request.Path() != "/1/messages.json") continue;
     FormFields form = DecodeForm(request.body);
-    if (Field(form, "token") == kAppToken && Field(form, "user") == kUserKey)
+    if (FormValue(form, "token") == kAppToken && FormValue(form, "user") == kUserKey)
       messages.push_back(form);
   }
   return messages;

@@ -17,13 +17,9 @@
 #include <vector>
 
 #include "support/fake_http_server.h"
+#include "support/url_form.h"
 
 namespace testsupport {
-
-using FormFields = std::vector<std::pair<std::string, std::string>>;
-
-// The fields of an application/x-www-form-urlencoded body, decoded, in order.
-FormFields DecodeForm(const std::string& body);
 
 class FakePushover {
  public:

@@ -11,7 +11,7 @@
 #include "model/exchange.h"
 #include "model/exchanges.h"
 
-namespace testing_support {
+namespace testsupport {
 
 class MockExchange : public model::Exchange {
  public:
@@ -87,4 +87,4 @@ inline model::Exchanges TableOf(model::Exchange& mock) {
   return table;
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -2,12 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,57 +18,12 @@ namespace {
   std::abort();
 }
 
-// Reads what `fd` (non-blocking) has now into `into`; false once it reached its end.
-bool ReadAvailable(int fd, std::string& into) {
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got > 0) {
-      into.append(buffer, static_cast<std::size_t>(got));
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    // EIO: the terminal's last slave side closed; 0: the pipe's writer closed.
-    return got < 0 && errno == EAGAIN;
-  }
-}
-
-void SetNonBlocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
 }  // namespace
-
-void WriteReport(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-int WaitBounded(pid_t pid, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return status;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 PtyChild::PtyChild(ChildBody body) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) Die("pipe2");
-  std::fflush(nullptr);
-  pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  pid_ = ForkUnderTerminal(master_);
   if (pid_ < 0) Die("forkpty");
   if (pid_ == 0) {
     close(report[0]);
@@ -81,7 +33,6 @@ PtyChild::PtyChild(ChildBody body) {
   }
   close(report[1]);
   reportRead_ = report[0];
-  SetNonBlocking(master_);
   SetNonBlocking(reportRead_);
 }
 
@@ -92,22 +43,19 @@ PtyChild::~PtyChild() {
 }
 
 void PtyChild::Type(std::string_view text) {
-  WriteReport(master_, text);
+  WriteAll(master_, text);
 }
 
 bool PtyChild::EchoOn() const {
-  termios mode{};
-  return tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
+  return Echo(master_).value_or(false);
 }
 
 bool PtyChild::WaitForEcho(bool on, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (EchoOn() != on) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+  return testsupport::WaitForEcho(master_, on, std::chrono::steady_clock::now() + limit, [this] {
     Drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+    return true;
+  });
 }
 
 void PtyChild::Drain() {

@@ -1,9 +1,11 @@
-// Child processes for tests that need a real terminal or no terminal at all. Every wait is
-// bounded: a child still running at its limit is killed.
+// A function of the test run in a forked child under a real terminal, for code that must meet
+// one as the user does (the passphrase prompt). The child reports back through a pipe of its
+// own; its terminal shows what it wrote. Every wait is bounded: a child still running at its
+// limit is killed. (Child in child_process.h runs a program instead.)
 //
 //   testsupport::PtyChild child([](int report) {
 //     auto answer = passphrase::Read("API key");
-//     testsupport::WriteReport(report, answer ? *answer : answer.error().message);
+//     testsupport::WriteAll(report, answer ? *answer : answer.error().message);
 //     return 0;
 //   });
 //   ASSERT_TRUE(child.WaitForEcho(false));   // the prompt has switched echo off
@@ -20,15 +22,11 @@
 #include <string>
 #include <string_view>
 
+#include "support/child_io.h"
+
 namespace testsupport {
 
 using ChildBody = std::function<int(int reportFd)>;
-
-// Writes all of `text` to `fd` (for the child's report).
-void WriteReport(int fd, std::string_view text);
-
-// Waits for `pid` to end, killing it (SIGKILL) at `limit`; returns its wait status.
-int WaitBounded(pid_t pid, std::chrono::milliseconds limit);
 
 // A child whose controlling terminal (and standard input, output and error) is a new
 // pseudo-terminal. SIGINT, SIGTERM and SIGHUP have their default action in the child, whatever

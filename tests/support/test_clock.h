@@ -1,19 +1,25 @@
-// A clock for loop tests: time stands still until the code under test sleeps, and a sleep moves
-// time to its end at once. Tests move it themselves with Advance() (a slow pass, say).
+// The clock of the loop tests: time stands still until the code under test sleeps or waits, and a
+// sleep moves time to its end at once, so hour-long periods run in microseconds. Tests move time
+// themselves with Advance() (a slow pass, say), can have it move a little at every reading, and
+// can act at every wake-up.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "net/clock.h"
 
-namespace testing_support {
+namespace testsupport {
 
-class JumpingClock final : public net::Clock {
+class TestClock final : public net::Clock {
  public:
-  explicit JumpingClock(TimePoint start = TimePoint(std::chrono::hours(24 * 365 * 50)))
+  using Duration = TimePoint::duration;
+
+  // Starts at `start`: by default some fifty years after 1970, far from both ends of TimePoint.
+  explicit TestClock(TimePoint start = TimePoint(std::chrono::hours(24 * 365 * 50)))
       : now_(start) {}
 
   TimePoint Now() override {
@@ -21,6 +27,7 @@ class JumpingClock final : public net::Clock {
     now_ += step_;
     return now;
   }
+  // WaitUntil() of the base sleeps here too, so a wait also jumps.
   void SleepUntil(TimePoint when) override {
     sleeps_.push_back(when);
     if (when > now_) now_ = when;
@@ -28,21 +35,22 @@ class JumpingClock final : public net::Clock {
   }
 
   // Runs `onWake` at the end of every sleep with the number of sleeps so far: where a test
-  // changes the world between two passes, or asks the loop to stop.
+  // changes the world between two passes, asks the loop to stop, or throws to leave a loop
+  // that never ends.
   void OnWake(std::function<void(std::size_t sleeps)> onWake) { onWake_ = std::move(onWake); }
 
-  void Advance(std::chrono::system_clock::duration by) { now_ += by; }
+  void Advance(Duration by) { now_ += by; }
   // Moves time on by `step` at every reading, for code that needs a new time at every request
   // (signed nonces); zero by default.
-  void StepOnEveryRead(std::chrono::system_clock::duration step) { step_ = step; }
+  void StepOnEveryRead(Duration step) { step_ = step; }
   // Every time that a sleep was asked to last until, in order.
   const std::vector<TimePoint>& Sleeps() const { return sleeps_; }
 
  private:
   TimePoint now_;
-  std::chrono::system_clock::duration step_{};
+  Duration step_{};
   std::vector<TimePoint> sleeps_;
   std::function<void(std::size_t)> onWake_;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport
