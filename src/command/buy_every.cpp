@@ -21,7 +21,7 @@ void buyEvery(std::chrono::nanoseconds d, const model::Client& client, model::Ex
       (void)repetition.send(keys.appKey, keys.userKey, done.error().message, title);
     }
   };
-  RunEvery(*repetition.clock, d, pass, repetition.maxTicks);
+  net::RunTicker(*repetition.clock, d, pass, nullptr, repetition.maxTicks);
 }
 
 }  // namespace command

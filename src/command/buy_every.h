@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "command/ladder.h"
-#include "command/ticker.h"
 #include "model/exchange.h"
 #include "net/clock.h"
 #include "net/result.h"
+#include "net/ticker.h"
 #include "notify/pushover.h"
 
 namespace command {
@@ -27,7 +27,7 @@ struct Repetition {
   net::Clock* clock = nullptr;
   std::ostream* out = nullptr;  // where each repetition prints its ladder
   NoticeSender send;
-  std::uint64_t maxTicks = kNoTickLimit;  // only tests end the repetition
+  std::uint64_t maxTicks = net::kNoTickLimit;  // only tests end the repetition
 };
 
 // Runs `buy` (never in test mode) once every `d`, the first time one period after the call; logs

@@ -1,5 +1,7 @@
 #include "model/poll_sell.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -7,9 +9,9 @@
 
 #include "model/poll_loop.h"
 #include "model/poll_report.h"
-#include "model/poll_ticker.h"
 #include "model/pushover_notifier.h"
 #include "net/http.h"
+#include "net/ticker.h"
 #include "notify/pushover.h"
 
 namespace model {
@@ -53,7 +55,10 @@ net::Status RunPollingSell(const Services& services, PollPart& part, double mult
   net::StopToken& stop = services.stop != nullptr ? *services.stop : net::CatchStopSignals();
   net::Clock& clock = services.clock != nullptr ? *services.clock : net::SystemClock();
   report.Started();
-  RunTicker(clock, stop, services.pollPeriod, [&] { loop.Pass(); });
+  // The loop runs until it is stopped, whatever period a caller passes.
+  const auto period = std::max(services.pollPeriod, std::chrono::milliseconds(1));
+  net::RunTicker(
+      clock, period, [&] { loop.Pass(); }, &stop);
 
   loop.Finish();
   out.flush();

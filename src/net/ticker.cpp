@@ -1,12 +1,12 @@
-#include "command/ticker.h"
+#include "net/ticker.h"
 
 #include <algorithm>
 
-namespace command {
+namespace net {
 
 namespace {
 
-using TimePoint = net::Clock::TimePoint;
+using TimePoint = Clock::TimePoint;
 using Duration = TimePoint::duration;
 
 // t + d for d > 0, or the last representable time when the sum would overflow.
@@ -22,20 +22,29 @@ TimePoint TickAfter(TimePoint start, Duration period, TimePoint now) {
   return SaturatingAdd(start + passed * period, period);
 }
 
+// Waits for the tick at `next`; false when a stop was asked for first.
+bool AwaitTick(Clock& clock, TimePoint next, const StopToken* stop) {
+  if (stop == nullptr) {
+    clock.SleepUntil(next);
+    return true;
+  }
+  return !stop->Requested() && clock.WaitUntil(next, *stop);
+}
+
 }  // namespace
 
-void RunEvery(net::Clock& clock, std::chrono::nanoseconds period, const std::function<void()>& pass,
-              std::uint64_t maxTicks) {
+void RunTicker(Clock& clock, std::chrono::nanoseconds period, const std::function<void()>& pass,
+               const StopToken* stop, std::uint64_t maxTicks) {
   const auto step = std::chrono::duration_cast<Duration>(period);
   if (step <= Duration::zero()) return;
   const TimePoint start = clock.Now();
   TimePoint next = SaturatingAdd(start, step);
   for (std::uint64_t ticks = 0; ticks < maxTicks; ++ticks) {
-    clock.SleepUntil(next);
+    if (!AwaitTick(clock, next, stop)) return;
     // The tick is taken now; the next one to wait for is the first that falls due after this.
     next = TickAfter(start, step, std::max(clock.Now(), next));
     pass();
   }
 }
 
-}  // namespace command
+}  // namespace net
