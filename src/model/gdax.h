@@ -1,36 +1,17 @@
-// The GDAX adapter: the GDAX row of the exchange table behind the Exchange interface.
+// The GDAX adapter. Its client is not wired in yet: it answers its table row and reports every
+// other operation as not implemented.
 #pragma once
 
-#include "model/exchange.h"
+#include <utility>
+
 #include "model/services.h"
+#include "model/unavailable.h"
 
 namespace model {
 
-class Gdax final : public Exchange {
+class Gdax final : public UnavailableExchange {
  public:
-  // `services` must outlive the adapter.
-  Gdax(ExchangeInfo info, const Services& services);
-
-  net::Status Buy(const Client& client, const std::string& market, Book& book,
-                  double size) override;
-  net::Result<double> Get24hHigh(const std::string& market) override;
-  net::Result<Book> GetBook(const Client& client, const std::string& market, BookSide side,
-                            double agg) override;
-  net::Result<Client> GetClient(bool isPrivate) override;
-  net::Result<Orders> GetClosed(const Client& client, const std::string& market) override;
-  const ExchangeInfo& GetInfo() const override;
-  std::vector<Market> GetMarkets() override;
-  net::Result<Orders> GetOpened(const Client& client, const std::string& market) override;
-  int GetPrec(const Client& client, const std::string& market) override;
-  net::Result<double> GetTicker(const std::string& market) override;
-  bool IsMarket(const std::string& name) override;
-  net::Result<std::string> Order(const Client& client, const model::Order& order) override;
-  net::Status Sell(double multiplier, const Markets& hold, std::int64_t level,
-                   bool sandbox) override;
-
- private:
-  ExchangeInfo info_;
-  const Services& services_;
+  Gdax(ExchangeInfo info, const Services&) : UnavailableExchange(std::move(info), "gdax", 5) {}
 };
 
 }  // namespace model
