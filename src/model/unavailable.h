@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/exchange.h"
+
 namespace model {
 
 class UnavailableExchange : public Exchange {
