@@ -25,10 +25,6 @@ std::string GeneralHelp() {
   return Dipharvester({}).err;
 }
 
-bool IsRegistered(const std::string& word) {
-  return GeneralHelp().find("\n    " + word + " ") != std::string::npos;
-}
-
 const char* const kBuyHelp =
     "Usage: ./dipharvester buy [options]\n\nThe buy command opens new limit buy orders with the "
     "specified exchange.\n\nOptions:\n  --exchange = name\n  --market   = a valid market pair\n"
@@ -100,7 +96,6 @@ TEST(Program, ShowsACommandsHelpWithoutRunningIt) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(Dipharvester({"-h", "about"}).err, "Usage: ./dipharvester about\n");
 
-  if (!IsRegistered("buy")) GTEST_SKIP() << "the buy command is not registered yet";
   const ChildResult buy = Dipharvester({"buy", "--help"});
   EXPECT_EQ(buy.exitCode, 0);
   EXPECT_EQ(buy.err, kBuyHelp);
@@ -116,14 +111,12 @@ TEST(Program, RefusesOptionsBeforeTheCommandWord) {
   EXPECT_EQ(r.err, message + "Usage: ./dipharvester about\n");
   EXPECT_EQ(r.out, "");
 
-  if (!IsRegistered("buy")) GTEST_SKIP() << "the buy command is not registered yet";
   const ChildResult buy = Dipharvester({"-x", "buy"});
   EXPECT_EQ(buy.exitCode, 1);
   EXPECT_EQ(buy.err, message + kBuyHelp);
 }
 
 TEST(Program, ReportsACommandErrorAsOneLogLine) {
-  if (!IsRegistered("markets")) GTEST_SKIP() << "the markets command is not registered yet";
   const ChildResult r = Dipharvester({"markets"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
