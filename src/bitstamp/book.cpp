@@ -41,32 +41,29 @@ net::Status ReadSide(simdjson::dom::element element, std::string_view side,
   return {};
 }
 
-}  // namespace
-
-net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
-  simdjson::dom::parser parser;
-  auto root = decode::Parse(parser, body);
-  if (!root) return net::Fail(decode::Failure(root.error().message, body));
-  OrderBook book;
-  // A book without one of its sides is refused rather than shown as a side with no orders.
-  if (root->is_null()) {
-    return net::Fail(decode::Failure(decode::Missing("order book", "bids"), body));
-  }
+// A book with both of its sides. One without a side is refused rather than shown as a side with
+// no orders.
+net::Status ReadOrderBook(simdjson::dom::element element, OrderBook& book) {
+  if (element.is_null()) return net::Fail(decode::Missing("order book", "bids"));
   simdjson::dom::object object;
-  if (root->get(object) != simdjson::SUCCESS) {
-    return net::Fail(decode::Failure(decode::WrongKind("order book", "an object", *root), body));
+  if (element.get(object) != simdjson::SUCCESS) {
+    return net::Fail(decode::WrongKind("order book", "an object", element));
   }
   for (auto field : object) {
     net::Status status;
     if (field.key == "bids") status = ReadSide(field.value, "bids", book.Bids);
     if (field.key == "asks") status = ReadSide(field.value, "asks", book.Asks);
-    if (!status) return net::Fail(decode::Failure(status.error().message, body));
+    if (!status) return status;
   }
   const std::string_view missing = decode::FirstMissing(object, {"bids", "asks"});
-  if (!missing.empty()) {
-    return net::Fail(decode::Failure(decode::Missing("order book", missing), body));
-  }
-  return book;
+  if (!missing.empty()) return net::Fail(decode::Missing("order book", missing));
+  return {};
+}
+
+}  // namespace
+
+net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
+  return decode::Reply<OrderBook>(body, ReadOrderBook);
 }
 
 }  // namespace bitstamp

@@ -20,7 +20,9 @@ std::string MarketPath(std::string_view operation, const std::string& market) {
 }
 
 // A reply whose body says nothing beyond not being an error reply.
-net::Result<std::string> AnyBody(std::string_view body) { return std::string(body); }
+net::Result<std::string> AnyBody(std::string_view body) {
+  return std::string(body);
+}
 
 }  // namespace
 
@@ -55,7 +57,8 @@ net::Result<T> Client::call(std::string_view path, Form form,
   net::Result<T> result = body ? decode(*body) : net::Fail(std::move(body.error()));
   if (!result) {
     const std::string signature = Sign(nonce + CustomerId + Key, Secret);
-    result.error().message = net::Redact(std::move(result.error().message), {Key, Secret, signature});
+    result.error().message =
+        net::Redact(std::move(result.error().message), {Key, Secret, signature});
   }
   return result;
 }

@@ -23,6 +23,20 @@ net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::st
 // The error of a reply that does not decode: the decoder's message, ": " and the whole body.
 net::Error Failure(std::string_view message, std::string_view body);
 
+// Parses `body` and fills a T from its root with `read(root, record) -> net::Status`; every error
+// is Failure(message, body).
+template <class T, class Read>
+net::Result<T> Reply(std::string_view body, Read read) {
+  simdjson::dom::parser parser;
+  auto root = Parse(parser, body);
+  if (!root) return net::Fail(Failure(root.error().message, body));
+  T record;
+  if (auto status = read(*root, record); !status) {
+    return net::Fail(Failure(status.error().message, body));
+  }
+  return record;
+}
+
 // "a string", "a number", "a list", ... for messages.
 std::string_view KindName(simdjson::dom::element value);
 

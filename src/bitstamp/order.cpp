@@ -66,6 +66,22 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
   return {};
 }
 
+// A list of orders; null reads as none.
+net::Status ReadOrders(simdjson::dom::element element, Orders& orders) {
+  if (element.is_null()) return {};
+  simdjson::dom::array items;
+  if (element.get(items) != simdjson::SUCCESS) {
+    return net::Fail(decode::WrongKind("orders", "a list", element));
+  }
+  orders.reserve(items.size());
+  for (auto item : items) {
+    Order order;
+    if (auto status = ReadOrder(item, order); !status) return status;
+    orders.push_back(std::move(order));
+  }
+  return {};
+}
+
 // A number inside a string, written as the JSON writer writes numbers. NaN and the infinities go
 // through Number() so that Take() reports them.
 void WriteQuotedNumber(net::json::Writer& writer, std::string_view key, double number) {
@@ -80,35 +96,11 @@ void WriteQuotedNumber(net::json::Writer& writer, std::string_view key, double n
 }  // namespace
 
 net::Result<Order> DecodeOrder(std::string_view body) {
-  simdjson::dom::parser parser;
-  auto root = decode::Parse(parser, body);
-  if (!root) return net::Fail(decode::Failure(root.error().message, body));
-  Order order;
-  if (auto status = ReadOrder(*root, order); !status) {
-    return net::Fail(decode::Failure(status.error().message, body));
-  }
-  return order;
+  return decode::Reply<Order>(body, ReadOrder);
 }
 
 net::Result<Orders> DecodeOrders(std::string_view body) {
-  simdjson::dom::parser parser;
-  auto root = decode::Parse(parser, body);
-  if (!root) return net::Fail(decode::Failure(root.error().message, body));
-  Orders orders;
-  if (root->is_null()) return orders;
-  simdjson::dom::array items;
-  if (root->get(items) != simdjson::SUCCESS) {
-    return net::Fail(decode::Failure(decode::WrongKind("orders", "a list", *root), body));
-  }
-  orders.reserve(items.size());
-  for (auto item : items) {
-    Order order;
-    if (auto status = ReadOrder(item, order); !status) {
-      return net::Fail(decode::Failure(status.error().message, body));
-    }
-    orders.push_back(std::move(order));
-  }
-  return orders;
+  return decode::Reply<Orders>(body, ReadOrders);
 }
 
 net::Result<std::string> EncodeOrder(const Order& order) {

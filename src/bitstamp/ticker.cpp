@@ -50,14 +50,7 @@ net::Status ReadTicker(simdjson::dom::element element, Ticker& ticker) {
 }  // namespace
 
 net::Result<Ticker> DecodeTicker(std::string_view body) {
-  simdjson::dom::parser parser;
-  auto root = decode::Parse(parser, body);
-  if (!root) return net::Fail(decode::Failure(root.error().message, body));
-  Ticker ticker;
-  if (auto status = ReadTicker(*root, ticker); !status) {
-    return net::Fail(decode::Failure(status.error().message, body));
-  }
-  return ticker;
+  return decode::Reply<Ticker>(body, ReadTicker);
 }
 
 }  // namespace bitstamp

@@ -39,9 +39,13 @@ TEST(BitstampEcho, ErrorTextsNeverCarryTheRequestsSecrets) {
          return FakeResponse::Json(R"({"status":"error","reason":")" + r.body + R"("})");
        }},
       {"in a page that does not decode",
-       [](const FakeRequest& r) { return FakeResponse{500, {}, "<pre>" + r.body + "</pre>"}; }},
+       [](const FakeRequest& r) {
+         return FakeResponse{500, {}, "<pre>" + r.body + "</pre>"};
+       }},
       {"with the secret too",
-       [](const FakeRequest& r) { return FakeResponse{502, {}, r.body + kSecret}; }},
+       [](const FakeRequest& r) {
+         return FakeResponse{502, {}, r.body + kSecret};
+       }},
   };
   for (const Echo& echo : echoes) {
     testsupport::FakeHttpServer server(echo.answer);
