@@ -229,6 +229,11 @@ struct HttpClient::Impl {
     set(CURLOPT_CONNECTTIMEOUT_MS, Millis(options.connectTimeout, kDefaultConnect));
     set(CURLOPT_TIMEOUT_MS, Millis(options.requestTimeout, kDefaultRequest));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
+    // libcurl resends a request by itself only when it went out on a reused connection, so a
+    // fresh connection is what keeps a `once` request from being sent twice. The connection is
+    // kept afterwards for the requests that may reuse it; the TLS session cache keeps the new
+    // handshake short.
+    set(CURLOPT_FRESH_CONNECT, request.once ? 1L : 0L);
     set(CURLOPT_USERAGENT, "dipharvester/" DIPHARVESTER_VERSION);
     set(CURLOPT_HTTPHEADER, headers);
     set(CURLOPT_WRITEFUNCTION, &OnBody);

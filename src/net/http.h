@@ -28,6 +28,11 @@ struct HttpRequest {
   std::string url;
   std::vector<HttpHeader> headers{};  // initialised, so {"GET", url} needs no empty braces
   std::string body{};
+  // Set by the caller on a request that must reach the server at most once: one that places,
+  // cancels or replaces an order. Such a request always goes out on a new connection, because
+  // libcurl silently sends a request again when a kept-alive connection turns out to be dead,
+  // and a lost reply is returned as the transport error, never retried here.
+  bool once = false;
 };
 
 struct HttpResponse {
@@ -54,7 +59,8 @@ class HttpClient {
   HttpClient& operator=(const HttpClient&) = delete;
 
   // Sends the request and returns the status, headers and whole body; any status is a result.
-  // Fails on a transport error (connect, TLS, time limit), with a text free of secrets.
+  // Fails on a transport error (connect, TLS, time limit, a connection lost before the whole
+  // reply), with a text free of secrets. Never sends a request marked `once` twice.
   Result<HttpResponse> Send(const HttpRequest& request);
 
  private:
