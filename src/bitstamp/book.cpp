@@ -1,6 +1,6 @@
 #include "bitstamp/book.h"
 
-#include "bitstamp/decode.h"
+#include "net/decode.h"
 
 namespace bitstamp {
 
@@ -10,9 +10,10 @@ namespace {
 net::Result<double> ReadElement(simdjson::dom::element element, std::string_view side) {
   if (element.is_null()) return 0.0;
   if (!element.is_string()) {
-    return net::Fail(decode::WrongKind(decode::Member(side) + " entry item", "a string", element));
+    return net::Fail(
+        net::decode::WrongKind(net::decode::Member(side) + " entry item", "a string", element));
   }
-  return decode::ReadDecimal(element.get_string().value_unsafe());
+  return net::decode::ReadDecimal(element.get_string().value_unsafe());
 }
 
 net::Status ReadSide(simdjson::dom::element element, std::string_view side,
@@ -21,14 +22,15 @@ net::Status ReadSide(simdjson::dom::element element, std::string_view side,
   if (element.is_null()) return {};
   simdjson::dom::array items;
   if (element.get(items) != simdjson::SUCCESS) {
-    return net::Fail(decode::WrongKind(decode::Member(side), "a list", element));
+    return net::Fail(net::decode::WrongKind(net::decode::Member(side), "a list", element));
   }
   entries.reserve(items.size());
   for (auto item : items) {
     if (item.is_null()) continue;  // an empty entry, like [] below
     simdjson::dom::array pair;
     if (item.get(pair) != simdjson::SUCCESS) {
-      return net::Fail(decode::WrongKind(decode::Member(side) + " entry", "a list", item));
+      return net::Fail(
+          net::decode::WrongKind(net::decode::Member(side) + " entry", "a list", item));
     }
     // A short entry has no price and size to give; it is left out rather than read past.
     if (pair.size() < 2) continue;
@@ -44,10 +46,10 @@ net::Status ReadSide(simdjson::dom::element element, std::string_view side,
 // A book with both of its sides. One without a side is refused rather than shown as a side with
 // no orders.
 net::Status ReadOrderBook(simdjson::dom::element element, OrderBook& book) {
-  if (element.is_null()) return net::Fail(decode::Missing("order book", "bids"));
+  if (element.is_null()) return net::Fail(net::decode::Missing("order book", "bids"));
   simdjson::dom::object object;
   if (element.get(object) != simdjson::SUCCESS) {
-    return net::Fail(decode::WrongKind("order book", "an object", element));
+    return net::Fail(net::decode::WrongKind("order book", "an object", element));
   }
   for (auto field : object) {
     net::Status status;
@@ -55,15 +57,15 @@ net::Status ReadOrderBook(simdjson::dom::element element, OrderBook& book) {
     if (field.key == "asks") status = ReadSide(field.value, "asks", book.Asks);
     if (!status) return status;
   }
-  const std::string_view missing = decode::FirstMissing(object, {"bids", "asks"});
-  if (!missing.empty()) return net::Fail(decode::Missing("order book", missing));
+  const std::string_view missing = net::decode::FirstMissing(object, {"bids", "asks"});
+  if (!missing.empty()) return net::Fail(net::decode::Missing("order book", missing));
   return {};
 }
 
 }  // namespace
 
 net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
-  return decode::Reply<OrderBook>(body, ReadOrderBook);
+  return net::decode::Reply<OrderBook>(body, ReadOrderBook);
 }
 
 }  // namespace bitstamp

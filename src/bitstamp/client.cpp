@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "bitstamp/reply.h"
-#include "net/redact.h"
 
 namespace bitstamp {
 
@@ -32,35 +31,26 @@ Client::Client(std::string url, std::string key, std::string secret, std::string
       Key(std::move(key)),
       Secret(std::move(secret)),
       CustomerId(std::move(customerId)),
-      http_(std::make_unique<net::HttpClient>(std::move(options))),
-      clock_(&clock) {}
-
-net::Result<std::string> Client::query(std::string_view path, Form form, std::string_view nonce) {
-  net::HttpRequest request;
-  request.method = "POST";
-  request.url = JoinUrl(URL, path);
-  request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
-  request.body = SignedBody(std::move(form), Key, Secret, CustomerId, nonce);
-  auto response = http_->Send(request);
-  if (!response) return net::Fail(std::move(response.error()));
-  // The status says nothing reliable: Bitstamp marks errors in the body.
-  if (auto status = CheckReply(response->body); !status)
-    return net::Fail(std::move(status.error()));
-  return std::move(response->body);
-}
+      pipeline_(std::make_unique<net::Pipeline>(std::move(options))),
+      nonces_(clock) {}
 
 template <class T>
 net::Result<T> Client::call(std::string_view path, Form form,
-                            net::Result<T> (*decode)(std::string_view body)) {
-  const std::string nonce = Nonce(clock_->Now());
-  auto body = query(path, std::move(form), nonce);
-  net::Result<T> result = body ? decode(*body) : net::Fail(std::move(body.error()));
-  if (!result) {
-    const std::string signature = Sign(nonce + CustomerId + Key, Secret);
-    result.error().message =
-        net::Redact(std::move(result.error().message), {Key, Secret, signature});
-  }
-  return result;
+                            net::Result<T> (*decode)(std::string_view body), bool once) {
+  const std::string nonce = std::to_string(nonces_.Next());
+  net::SignedRequest request;
+  request.http.method = "POST";
+  request.http.url = JoinUrl(URL, path);
+  request.http.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+  request.http.body = SignedBody(std::move(form), Key, Secret, CustomerId, nonce);
+  request.http.once = once;
+  request.secrets = {Key, Secret, Sign(nonce + CustomerId + Key, Secret)};
+  return pipeline_->Call(request, [decode](const net::HttpResponse& response) -> net::Result<T> {
+    // The status says nothing reliable: Bitstamp marks errors in the body.
+    if (auto status = CheckReply(response.body); !status)
+      return net::Fail(std::move(status.error()));
+    return decode(response.body);
+  });
 }
 
 net::Result<Ticker> Client::Ticker(const std::string& market) {
@@ -74,7 +64,7 @@ net::Result<OrderBook> Client::OrderBook(const std::string& market) {
 net::Result<Order> Client::limitOrder(std::string_view side, const std::string& market,
                                       double amount, double price) {
   Form form{{"amount", FormatDecimal(amount)}, {"price", FormatDecimal(price)}};
-  return call(MarketPath(side, market), std::move(form), DecodeOrder);
+  return call(MarketPath(side, market), std::move(form), DecodeOrder, true);
 }
 
 net::Result<Order> Client::BuyLimitOrder(const std::string& market, double amount, double price) {
@@ -94,7 +84,7 @@ net::Result<Orders> Client::GetOpenOrdersEx(const std::string& market) {
 }
 
 net::Status Client::CancelOrder(const std::string& id) {
-  auto body = call("/cancel_order/", Form{{"id", id}}, AnyBody);
+  auto body = call("/cancel_order/", Form{{"id", id}}, AnyBody, true);
   if (!body) return net::Fail(std::move(body.error()));
   return {};
 }

@@ -15,14 +15,16 @@
 #include "bitstamp/transaction.h"
 #include "net/clock.h"
 #include "net/http.h"
+#include "net/nonce.h"
+#include "net/pipeline.h"
 #include "net/result.h"
 
 namespace bitstamp {
 
 class Client {
  public:
-  // A client of the API at `url` (whose path is /api/v2). `clock` gives the nonces and must
-  // outlive the client.
+  // A client of the API at `url` (whose path is /api/v2). `clock` gives the nonces (nanoseconds
+  // since 1970, strictly increasing) and must outlive the client.
   Client(std::string url, std::string key, std::string secret, std::string customerId,
          net::HttpOptions options = {}, net::Clock& clock = net::SystemClock());
 
@@ -35,7 +37,8 @@ class Client {
   net::Result<bitstamp::Ticker> Ticker(const std::string& market);
   // The market's order book.
   net::Result<bitstamp::OrderBook> OrderBook(const std::string& market);
-  // Places a limit buy order; returns the order as the exchange recorded it.
+  // Places a limit buy order; returns the order as the exchange recorded it. Order requests (the
+  // two placings and the cancel) are sent at most once: a lost reply is an error.
   net::Result<Order> BuyLimitOrder(const std::string& market, double amount, double price);
   // Places a limit sell order; returns the order as the exchange recorded it.
   net::Result<Order> SellLimitOrder(const std::string& market, double amount, double price);
@@ -51,20 +54,16 @@ class Client {
   net::Result<Transactions> GetUserTransactionsEx(const std::string& market);
 
  private:
-  // Signs and POSTs `form` to the API path; the reply body, or the transport's error, or the
-  // reason of an error reply.
-  net::Result<std::string> query(std::string_view path, Form form, std::string_view nonce);
-  // query() with a fresh nonce and the reply decoded by `decode`. Error texts quote the reply,
-  // which must never carry the request's key, secret or signature onwards (a server or proxy may
-  // echo a request): those are replaced in every error this returns.
+  // Signs `form` for the API path with a fresh nonce, POSTs it through the pipeline and decodes
+  // the reply with `decode` after the error-reply check. `once` marks an order request.
   template <class T>
   net::Result<T> call(std::string_view path, Form form,
-                      net::Result<T> (*decode)(std::string_view body));
+                      net::Result<T> (*decode)(std::string_view body), bool once = false);
   net::Result<Order> limitOrder(std::string_view side, const std::string& market, double amount,
                                 double price);
 
-  std::unique_ptr<net::HttpClient> http_;
-  net::Clock* clock_;
+  std::unique_ptr<net::Pipeline> pipeline_;
+  net::Nonces nonces_;
 };
 
 }  // namespace bitstamp

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bitstamp/decode.h"
+#include "net/decode.h"
 #include "net/json_writer.h"
 
 namespace bitstamp {
@@ -31,10 +31,10 @@ namespace {
 // without its id, type, price or amount is refused: read as zeros it would be a buy of nothing at
 // no price, which the buy ladder would cancel and the sell loop could not follow.
 net::Status ReadOrder(simdjson::dom::element element, Order& order) {
-  if (element.is_null()) return net::Fail(decode::Missing("order", "id"));
+  if (element.is_null()) return net::Fail(net::decode::Missing("order", "id"));
   simdjson::dom::object object;
   if (element.get(object) != simdjson::SUCCESS) {
-    return net::Fail(decode::WrongKind("order", "an object", element));
+    return net::Fail(net::decode::WrongKind("order", "an object", element));
   }
   for (auto field : object) {
     const std::string_view key = field.key;
@@ -47,22 +47,23 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
       }
     };
     if (key == "id") {
-      store(decode::Text(field.value, key), order.Id);
+      store(net::decode::Text(field.value, key), order.Id);
     } else if (key == "datetime") {
-      store(decode::Text(field.value, key), order.DateTime);
+      store(net::decode::Text(field.value, key), order.DateTime);
     } else if (key == "type") {
-      store(decode::QuotedInt(field.value, key), order.Type);
+      store(net::decode::QuotedInt(field.value, key), order.Type);
     } else if (key == "price") {
-      store(decode::QuotedFloat(field.value, key), order.Price);
+      store(net::decode::QuotedFloat(field.value, key), order.Price);
     } else if (key == "amount") {
-      store(decode::QuotedFloat(field.value, key), order.Amount);
+      store(net::decode::QuotedFloat(field.value, key), order.Amount);
     } else if (key == "currency_pair") {
-      store(decode::Text(field.value, key), order.CurrencyPair);
+      store(net::decode::Text(field.value, key), order.CurrencyPair);
     }
     if (!status) return status;
   }
-  const std::string_view missing = decode::FirstMissing(object, {"id", "type", "price", "amount"});
-  if (!missing.empty()) return net::Fail(decode::Missing("order", missing));
+  const std::string_view missing =
+      net::decode::FirstMissing(object, {"id", "type", "price", "amount"});
+  if (!missing.empty()) return net::Fail(net::decode::Missing("order", missing));
   return {};
 }
 
@@ -71,7 +72,7 @@ net::Status ReadOrders(simdjson::dom::element element, Orders& orders) {
   if (element.is_null()) return {};
   simdjson::dom::array items;
   if (element.get(items) != simdjson::SUCCESS) {
-    return net::Fail(decode::WrongKind("orders", "a list", element));
+    return net::Fail(net::decode::WrongKind("orders", "a list", element));
   }
   orders.reserve(items.size());
   for (auto item : items) {
@@ -96,11 +97,11 @@ void WriteQuotedNumber(net::json::Writer& writer, std::string_view key, double n
 }  // namespace
 
 net::Result<Order> DecodeOrder(std::string_view body) {
-  return decode::Reply<Order>(body, ReadOrder);
+  return net::decode::Reply<Order>(body, ReadOrder);
 }
 
 net::Result<Orders> DecodeOrders(std::string_view body) {
-  return decode::Reply<Orders>(body, ReadOrders);
+  return net::decode::Reply<Orders>(body, ReadOrders);
 }
 
 net::Result<std::string> EncodeOrder(const Order& order) {

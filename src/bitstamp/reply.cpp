@@ -97,7 +97,7 @@ net::Status CheckReply(std::string_view body) {
     }
   }
   if (reason == nullptr) return {};
-  return net::Fail(DefaultText(*reason));
+  return net::Refused(DefaultText(*reason));
 }
 
 }  // namespace bitstamp

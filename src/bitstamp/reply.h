@@ -12,8 +12,9 @@
 
 namespace bitstamp {
 
-// Fails with the reason's default text form when `body` is a JSON object with a member "reason"
-// (null included); succeeds for every other body, lists and non-JSON pages among them.
+// Fails, as a refusal, with the reason's default text form when `body` is a JSON object with a
+// member "reason" (null included); succeeds for every other body, lists and non-JSON pages among
+// them.
 net::Status CheckReply(std::string_view body);
 
 // A JSON value as plain text: a string as is; a number in its shortest form, with an exponent

@@ -29,12 +29,6 @@ std::string Sign(std::string_view message, std::string_view secret) {
   return text;
 }
 
-std::string Nonce(std::chrono::system_clock::time_point now) {
-  const auto nanoseconds =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-  return std::to_string(nanoseconds);
-}
-
 std::string FormatDecimal(double number) {
   // Fixed notation without a precision is the shortest text that reads back as the same double.
   std::array<char, 400> buffer{};

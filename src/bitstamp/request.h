@@ -1,6 +1,6 @@
-// The pure parts of a Bitstamp request: the signature, the nonce, the signed form body and the
-// URL. The client (client.h) puts them together and sends; keeping them apart lets each be
-// checked against known values without a server or a clock.
+// The pure parts of a Bitstamp request: the signature, the signed form body and the URL. The client
+// (client.h) puts them together and sends; keeping them apart lets each be checked against known
+// values without a server or a clock.
 #pragma once
 
 #include <chrono>
@@ -16,9 +16,6 @@ using Form = std::map<std::string, std::string>;
 
 // HMAC-SHA256 of `message` keyed with the bytes of `secret`, as 64 upper-case hex digits.
 std::string Sign(std::string_view message, std::string_view secret);
-
-// Nanoseconds since 1970-01-01 00:00:00 UTC at `now`, in decimal digits.
-std::string Nonce(std::chrono::system_clock::time_point now);
 
 // The shortest plain decimal text (never an exponent) that reads back as `number`: 0.25, 7000.
 std::string FormatDecimal(double number);

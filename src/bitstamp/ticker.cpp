@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "bitstamp/decode.h"
+#include "net/decode.h"
 
 namespace bitstamp {
 
@@ -12,10 +12,10 @@ namespace {
 // A ticker without its last or high price is refused: read as 0, either would move every price
 // limit that is computed from it.
 net::Status ReadTicker(simdjson::dom::element element, Ticker& ticker) {
-  if (element.is_null()) return net::Fail(decode::Missing("ticker", "last"));
+  if (element.is_null()) return net::Fail(net::decode::Missing("ticker", "last"));
   simdjson::dom::object object;
   if (element.get(object) != simdjson::SUCCESS) {
-    return net::Fail(decode::WrongKind("ticker", "an object", element));
+    return net::Fail(net::decode::WrongKind("ticker", "an object", element));
   }
   const std::array<std::pair<std::string_view, double*>, 8> prices{{
       {"last", &ticker.Last},
@@ -30,27 +30,27 @@ net::Status ReadTicker(simdjson::dom::element element, Ticker& ticker) {
   for (auto field : object) {
     const std::string_view key = field.key;
     if (key == "timestamp") {
-      auto text = decode::Text(field.value, key);
+      auto text = net::decode::Text(field.value, key);
       if (!text) return net::Fail(std::move(text.error()));
       ticker.Timestamp = std::move(*text);
       continue;
     }
     for (const auto& [name, target] : prices) {
       if (key != name) continue;
-      auto number = decode::QuotedFloat(field.value, key);
+      auto number = net::decode::QuotedFloat(field.value, key);
       if (!number) return net::Fail(std::move(number.error()));
       *target = *number;
     }
   }
-  const std::string_view missing = decode::FirstMissing(object, {"last", "high"});
-  if (!missing.empty()) return net::Fail(decode::Missing("ticker", missing));
+  const std::string_view missing = net::decode::FirstMissing(object, {"last", "high"});
+  if (!missing.empty()) return net::Fail(net::decode::Missing("ticker", missing));
   return {};
 }
 
 }  // namespace
 
 net::Result<Ticker> DecodeTicker(std::string_view body) {
-  return decode::Reply<Ticker>(body, ReadTicker);
+  return net::decode::Reply<Ticker>(body, ReadTicker);
 }
 
 }  // namespace bitstamp

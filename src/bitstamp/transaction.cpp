@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bitstamp/decode.h"
 #include "bitstamp/product.h"
 #include "empty/conv.h"
+#include "net/decode.h"
 #include "net/json_writer.h"
 
 namespace bitstamp {
@@ -145,18 +145,18 @@ int Transactions::IndexByOrderId(std::string_view id) const {
 
 net::Result<Transactions> DecodeTransactions(std::string_view body) {
   auto root = net::json::Parse(body);
-  if (!root) return net::Fail(decode::Failure(root.error().message, body));
+  if (!root) return net::Fail(net::decode::Failure(root.error().message, body));
   Transactions transactions;
   if (root->IsNull()) return transactions;
   auto* items = std::get_if<net::json::Array>(&root->data);
   if (items == nullptr) {
-    return net::Fail(decode::Failure(
+    return net::Fail(net::decode::Failure(
         "json: transactions: want a list, got " + std::string(KindOf(*root)), body));
   }
   transactions.reserve(items->size());
   for (auto& item : *items) {
     if (!item.IsNull() && item.AsObject() == nullptr) {
-      return net::Fail(decode::Failure(
+      return net::Fail(net::decode::Failure(
           "json: transaction: want an object, got " + std::string(KindOf(item)), body));
     }
     Normalize(item);

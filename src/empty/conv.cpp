@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "net/decode.h"
+
 namespace empty {
 
 namespace {
@@ -21,20 +23,6 @@ std::string ToText(T number) {
     written = std::to_chars(text.data(), text.data() + text.size(), number);
   }
   return std::string(text.data(), written.ptr);
-}
-
-// Optional sign, digits, optional fraction and exponent, or inf / infinity / nan in any case.
-double TextToFloat(std::string_view text) {
-  // from_chars reads a minus sign but no plus sign, and also reads "nan(chars)", no number here.
-  if (text.starts_with('+')) {
-    text.remove_prefix(1);
-    if (text.starts_with('+') || text.starts_with('-')) return 0;
-  }
-  if (text.empty() || text.find('(') != std::string_view::npos) return 0;
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-  return ec == std::errc{} && ptr == end ? value : 0;
 }
 
 }  // namespace
@@ -60,7 +48,7 @@ double AsFloat64(const net::json::Value& v) {
   if (const auto* integer = std::get_if<std::int64_t>(&v.data)) {
     return static_cast<double>(*integer);
   }
-  if (const auto* text = v.AsText()) return TextToFloat(*text);
+  if (const auto* text = v.AsText()) return net::decode::ReadDecimal(*text);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // Loosely typed JSON values (a member an exchange sends sometimes as a number, sometimes as a
-// string) read as text or as a number.
+// string) read as text or as a number. Text is read as a number by the one lenient rule of
+// net::decode::ReadDecimal.
 #pragma once
 
 #include <string>

@@ -90,10 +90,11 @@ net::Result<std::vector<PolledFill>> BitstampSellPart::FetchFills() {
   return fills;
 }
 
-net::Status BitstampSellPart::PlaceSell(const std::string& market, double quantity, double price) {
+net::Result<std::string> BitstampSellPart::PlaceSell(const std::string& market, double quantity,
+                                                     double price) {
   auto placed = client_->SellLimitOrder(market, quantity, price);
   if (!placed) return net::Fail(std::move(placed.error()));
-  return {};
+  return placed->Id;
 }
 
 int BitstampSellPart::Precision(const std::string& market) {

@@ -30,7 +30,8 @@ class BitstampSellPart final : public PollPart {
   net::Result<std::vector<PolledOrder>> FetchOpen() override;
   net::Result<std::vector<bool>> WereExecuted(const std::vector<PolledOrder>& gone) override;
   net::Result<std::vector<PolledFill>> FetchFills() override;
-  net::Status PlaceSell(const std::string& market, double quantity, double price) override;
+  net::Result<std::string> PlaceSell(const std::string& market, double quantity,
+                                     double price) override;
 
   int Precision(const std::string& market) override;
   Currency BaseCurrency(const std::string& market) override;

@@ -23,8 +23,14 @@ double HeldQuantity(Currency base, double filled) {
 
 }  // namespace
 
-PollLoop::PollLoop(PollPart& part, PollReporter& report, double multiplier, Markets hold)
-    : part_(part), report_(report), multiplier_(multiplier), hold_(std::move(hold)) {}
+PollLoop::PollLoop(PollPart& part, PollReporter& report, double multiplier, Markets hold,
+                   net::Clock& clock, const net::StopToken& stop)
+    : part_(part),
+      clock_(clock),
+      stop_(stop),
+      report_(report),
+      multiplier_(multiplier),
+      hold_(std::move(hold)) {}
 
 net::Status PollLoop::Start() {
   auto open = part_.FetchOpen();
@@ -39,7 +45,7 @@ net::Status PollLoop::Start() {
 void PollLoop::Pass() {
   Listen();
   Sell();
-  part_.AfterPass(report_);
+  part_.AfterPass(report_, clock_, stop_);
 }
 
 void PollLoop::Finish() const {

@@ -19,8 +19,10 @@ namespace model {
 
 class PollLoop {
  public:
-  // `part` and `report` must outlive the loop.
-  PollLoop(PollPart& part, PollReporter& report, double multiplier, Markets hold);
+  // `part`, `report`, `clock` and `stop` must outlive the loop; the part's own work after each
+  // pass waits on `clock` and ends its pauses when `stop` is asked for.
+  PollLoop(PollPart& part, PollReporter& report, double multiplier, Markets hold, net::Clock& clock,
+           const net::StopToken& stop);
 
   // Takes the first snapshots of the open orders and the fills; fails with the first fetch error.
   net::Status Start();
@@ -38,6 +40,8 @@ class PollLoop {
   double Quantity(const std::string& market, double filled);
 
   PollPart& part_;
+  net::Clock& clock_;
+  const net::StopToken& stop_;
   PollReporter& report_;
   double multiplier_;
   Markets hold_;

@@ -10,6 +10,8 @@
 
 #include "model/currency.h"
 #include "model/order.h"
+#include "net/clock.h"
+#include "net/interrupt.h"
 #include "net/result.h"
 
 namespace model {
@@ -57,8 +59,11 @@ class PollPart {
   // The executions of the user's history, in the exchange's order; deposits and other entries
   // that belong to no order are left out.
   virtual net::Result<std::vector<PolledFill>> FetchFills() = 0;
-  // Places a limit sell order of `quantity` at `price` in `market`, both sent unchanged.
-  virtual net::Status PlaceSell(const std::string& market, double quantity, double price) = 0;
+  // Places a limit sell order of `quantity` at `price` in `market`, both sent unchanged, and
+  // returns the new order's identifier. An error with `refused` set means the exchange answered
+  // and did not place the order; any other error leaves the outcome unknown.
+  virtual net::Result<std::string> PlaceSell(const std::string& market, double quantity,
+                                             double price) = 0;
 
   // Decimal places of the market's prices.
   virtual int Precision(const std::string& market) = 0;
@@ -71,7 +76,12 @@ class PollPart {
   virtual bool FillNoticeNeedsSide() const = 0;
 
   // Work of the exchange's own after each pass (such as renewing old orders); none by default.
-  virtual void AfterPass(PollReporter& report) { static_cast<void>(report); }
+  // Its pauses wait on `clock` and end early when `stop` is asked for.
+  virtual void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop) {
+    static_cast<void>(report);
+    static_cast<void>(clock);
+    static_cast<void>(stop);
+  }
 };
 
 }  // namespace model

@@ -49,11 +49,11 @@ net::Status RunPollingSell(const Services& services, PollPart& part, double mult
   std::ostream& out = services.out != nullptr ? *services.out : std::cout;
   PushoverNotifier notifier(api, *keys);
   PollReporter report(std::string(part.DisplayName()), level, out, notifier);
-  PollLoop loop(part, report, multiplier, hold);
-  if (auto started = loop.Start(); !started) return started;
-
   net::StopToken& stop = services.stop != nullptr ? *services.stop : net::CatchStopSignals();
   net::Clock& clock = services.clock != nullptr ? *services.clock : net::SystemClock();
+  PollLoop loop(part, report, multiplier, hold, clock, stop);
+  if (auto started = loop.Start(); !started) return started;
+
   report.Started();
   // The loop runs until it is stopped, whatever period a caller passes.
   const auto period = std::max(services.pollPeriod, std::chrono::milliseconds(1));

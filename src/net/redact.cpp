@@ -1,8 +1,13 @@
 #include "net/redact.h"
 
+#include <utility>
+
 namespace net {
 
-std::string Redact(std::string text, std::initializer_list<std::string_view> secrets) {
+namespace {
+
+template <class Secrets>
+std::string RedactAll(std::string text, const Secrets& secrets) {
   constexpr std::string_view kMark = "[redacted]";
   for (std::string_view secret : secrets) {
     if (secret.empty()) continue;
@@ -12,6 +17,16 @@ std::string Redact(std::string text, std::initializer_list<std::string_view> sec
     }
   }
   return text;
+}
+
+}  // namespace
+
+std::string Redact(std::string text, std::initializer_list<std::string_view> secrets) {
+  return RedactAll(std::move(text), secrets);
+}
+
+std::string Redact(std::string text, std::span<const std::string> secrets) {
+  return RedactAll(std::move(text), secrets);
 }
 
 }  // namespace net

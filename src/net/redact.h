@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,6 @@ namespace net {
 
 // `text` with every occurrence of each non-empty secret replaced by "[redacted]".
 std::string Redact(std::string text, std::initializer_list<std::string_view> secrets);
+std::string Redact(std::string text, std::span<const std::string> secrets);
 
 }  // namespace net

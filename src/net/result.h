@@ -11,6 +11,10 @@ namespace net {
 
 struct Error {
   std::string message;
+  // True only when the peer answered and refused the request, so it was not carried out (an
+  // exchange's error reply). False for every failure whose outcome is unknown: no answer, a time
+  // limit, a 5xx, a reply cut off or unreadable.
+  bool refused = false;
 };
 
 template <class T>
@@ -23,6 +27,13 @@ inline std::unexpected<Error> Fail(std::string message) {
   return std::unexpected<Error>(Error{std::move(message)});
 }
 
-inline std::unexpected<Error> Fail(Error error) { return std::unexpected<Error>(std::move(error)); }
+inline std::unexpected<Error> Fail(Error error) {
+  return std::unexpected<Error>(std::move(error));
+}
+
+// The error of a request the peer answered and refused.
+inline std::unexpected<Error> Refused(std::string message) {
+  return std::unexpected<Error>(Error{std::move(message), true});
+}
 
 }  // namespace net

@@ -1,4 +1,4 @@
-// The pure parts of a request: signature, nonce, form body, numbers and URL.
+// The pure parts of a request: signature, form body, numbers and URL.
 #include "bitstamp/request.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +19,6 @@ TEST(Sign, MatchesKnownHmacSha256Vectors) {
   // A public client signs with an empty secret, customer id and key.
   EXPECT_EQ(bitstamp::Sign("1512140400000000000", ""),
             "EA7215DDC751BE8840DBC2D5305B45CFBCC6E268A69E3BB3AFAF057F29CE53CB");
-}
-
-TEST(Nonce, IsNanosecondsSinceTheEpochInDecimal) {
-  const system_clock::time_point at = sys_days{year{2017} / December / 1} + hours{15};
-  EXPECT_EQ(bitstamp::Nonce(at), "1512140400000000000");
-  EXPECT_EQ(bitstamp::Nonce(at + nanoseconds{42}), "1512140400000000042");
 }
 
 TEST(FormatDecimal, ShortestPlainTextWithoutExponent) {

@@ -264,6 +264,23 @@ TEST_F(BitstampSellTest, LostAnswerOfARequestThatNeverArrivedIsPlacedAgain) {
   EXPECT_EQ(bitstamp.OpenOrders().size(), 1u);
 }
 
+// The exchange places the sell, then the connection, kept alive since the pass began, closes
+// without a reply. The sell goes out once (libcurl would have sent it again on a new connection),
+// the loss is logged, and the later passes find the order instead of placing it again.
+TEST_F(BitstampSellTest, SellWhoseReplyIsLostOnAKeptConnectionIsPlacedOnce) {
+  const std::string buy = bitstamp.AddOpenOrder("btceur", 0, "7000.00", "0.50000000");
+  before[1] = [&] {
+    bitstamp.Fill(buy);
+    bitstamp.DropReplyOnce("/sell/btceur/");
+  };
+  passes = 5;
+  ASSERT_TRUE(Sell(0));
+  EXPECT_EQ(Sells().size(), 1u);
+  EXPECT_EQ(bitstamp.OpenOrders().size(), 1u);
+  EXPECT_THAT(log, HasSubstr("http: POST"));
+  EXPECT_THAT(log, HasSubstr("sell btceur 0.5 at 7350: found on the exchange, not placed again"));
+}
+
 TEST_F(BitstampSellTest, FailedPassIsLoggedAndTheNextPassCatchesUp) {
   const std::string buy = bitstamp.AddOpenOrder("btceur", 0, "7000.00", "0.50000000");
   before[1] = [&] {

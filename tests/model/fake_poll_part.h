@@ -73,7 +73,8 @@ class Exchange final : public model::PollPart {
     if (failFills) return net::Fail("history: connection refused");
     return fills;
   }
-  net::Status PlaceSell(const std::string& market, double quantity, double price) override {
+  net::Result<std::string> PlaceSell(const std::string& market, double quantity,
+                                     double price) override {
     sent.push_back({market, quantity, price});
     const Outcome outcome = outcomes.empty() ? Outcome::Placed : outcomes.front();
     if (!outcomes.empty()) outcomes.pop_front();
@@ -81,9 +82,9 @@ class Exchange final : public model::PollPart {
     switch (outcome) {
       case Outcome::Placed:
         open.push_back(Order(id, model::OrderSide::Sell, market, quantity, price));
-        return {};
+        return id;
       case Outcome::Refused:
-        return net::Fail("Minimum order size is 5.0 EUR.");
+        return net::Refused("Minimum order size is 5.0 EUR.");
       case Outcome::Lost:
         open.push_back(Order(id, model::OrderSide::Sell, market, quantity, price));
         return net::Fail("POST api.example: operation timed out");
@@ -92,7 +93,7 @@ class Exchange final : public model::PollPart {
             Fill(std::string("T").append(id), id, model::OrderSide::Sell, market, quantity, price));
         return net::Fail("POST api.example: operation timed out");
     }
-    return {};
+    return id;
   }
 
   int Precision(const std::string& market) override { return market.ends_with("eur") ? 2 : 8; }

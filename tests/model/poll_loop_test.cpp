@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_poll_part.h"
+#include "support/test_clock.h"
 #include "support/text_lines.h"
 
 namespace {
@@ -26,7 +27,8 @@ class PollLoopTest : public testing::Test {
  protected:
   void Start(std::int64_t level = 2, model::Markets hold = {}, double multiplier = 1.05) {
     report = std::make_unique<model::PollReporter>("Fake", level, out, notices);
-    loop = std::make_unique<model::PollLoop>(exchange, *report, multiplier, std::move(hold));
+    loop = std::make_unique<model::PollLoop>(exchange, *report, multiplier, std::move(hold), clock,
+                                             stop);
     ASSERT_TRUE(loop->Start());
   }
   // One pass, with what it wrote to the log.
@@ -38,6 +40,8 @@ class PollLoopTest : public testing::Test {
   std::vector<std::string> Lines() const { return testsupport::Lines(out.str()); }
 
   fake::Exchange exchange;
+  testsupport::TestClock clock;
+  net::StopToken stop;
   fake::RecordingNotifier notices;
   std::ostringstream out;
   std::unique_ptr<model::PollReporter> report;

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "net/redacted_url.h"
 #include "support/fake_http_server.h"
@@ -79,6 +81,60 @@ TEST(HttpClient, KeepsTheConnectionAliveBetweenCalls) {
     EXPECT_EQ(server.Requests().size(), 3u);
     EXPECT_EQ(server.Connections(), 1u);
   }
+}
+
+// The server answers the first request, keeps the connection, then carries out the second and
+// closes the connection without a word. libcurl sends a request again by itself when a reused
+// connection dies like that; an order request must reach the server once, and its caller must
+// learn that the reply was lost. Any other request may be sent again and is still answered.
+TEST(HttpClient, NeverResendsARequestMarkedOnceWhenAKeptConnectionDies) {
+  const struct {
+    const char* name;
+    bool once;
+    std::size_t requestsSeen;
+    bool answered;
+  } cases[] = {
+      {"order request", true, 2, false},
+      {"public read", false, 3, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool tls : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (tls ? " over TLS" : " over plain HTTP"));
+      std::atomic<int> seen{0};
+      FakeHttpServer server(
+          [&](const FakeRequest& request) {
+            return ++seen == 2 ? FakeResponse::Dropped() : Echo(request);
+          },
+          tls ? std::optional(TestCertificates().server) : std::nullopt);
+      net::HttpClient http(TrustingTestCa());
+      ASSERT_TRUE(http.Send({"GET", server.BaseUrl() + "/ticker"}).has_value());
+
+      net::HttpRequest next{"POST", server.BaseUrl() + "/buy", {}, "amount=1"};
+      next.once = c.once;
+      auto reply = http.Send(next);
+
+      EXPECT_EQ(server.Requests().size(), c.requestsSeen);
+      EXPECT_EQ(reply.has_value(), c.answered);
+      if (!reply) {
+        EXPECT_THAT(reply.error().message, HasSubstr("http: POST"));
+      }
+    }
+  }
+}
+
+// Once-only requests still share the client: the connection they open serves the next reads.
+TEST(HttpClient, KeepsReadingOnTheConnectionAnOrderRequestOpened) {
+  FakeHttpServer server(Echo);
+  net::HttpClient http;
+  net::HttpRequest order{"POST", server.BaseUrl() + "/buy", {}, "amount=1"};
+  order.once = true;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(http.Send({"GET", server.BaseUrl() + "/ticker"}).has_value());
+    ASSERT_TRUE(http.Send(order).has_value());
+  }
+  ASSERT_TRUE(http.Send({"GET", server.BaseUrl() + "/ticker"}).has_value());
+  // One connection for the first read, then a new one for each order; reads reuse kept ones.
+  EXPECT_EQ(server.Connections(), 3u);
 }
 
 TEST(HttpClient, ReadsALargeBodyWhole) {

@@ -210,6 +210,11 @@ void FakeBitstamp::OverrideOnce(const std::string& path, FakeResponse response) 
   once_[path].push_back(std::move(response));
 }
 
+void FakeBitstamp::DropReplyOnce(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  dropReply_.insert(path);
+}
+
 void FakeBitstamp::ClearOverrides() {
   std::lock_guard lock(mutex_);
   overrides_.clear();
@@ -271,6 +276,11 @@ FakeResponse FakeBitstamp::Handle(const FakeRequest& request) {
     return response;
   }
   if (auto fixed = overrides_.find(call.path); fixed != overrides_.end()) return fixed->second;
+  if (auto drop = dropReply_.find(call.path); drop != dropReply_.end()) {
+    dropReply_.erase(drop);
+    Answer(call);
+    return FakeResponse::Dropped();
+  }
   return Answer(call);
 }
 

@@ -2,9 +2,9 @@
 // every request as Bitstamp would (POST, form content type, the exact form names of the path in
 // ascending order, the key, the HMAC-SHA256 signature of nonce + customer id + key, a nonce that
 // grows; the public ticker and order book also take a request signed with empty credentials, as a
-// program sends them without the user's keys) and answers in the shapes of Bitstamp's documented example replies. It keeps a small
-// exchange: open orders that buy and sell add and cancel_order removes, and a transaction history
-// that Fill() adds trades to.
+// program sends them without the user's keys) and answers in the shapes of Bitstamp's documented
+// example replies. It keeps a small exchange: open orders that buy and sell add and cancel_order
+// removes, and a transaction history that Fill() adds trades to.
 //
 //   testsupport::FakeBitstamp bitstamp({"KEY", "SECRET", "123456"});
 //   bitstamp::Client client(bitstamp.BaseUrl(), "KEY", "SECRET", "123456");
@@ -22,6 +22,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -98,6 +99,8 @@ class FakeBitstamp {
   // Answers the next request to `path` with `response`; queued answers come before Override's.
   void OverrideOnce(const std::string& path, FakeResponse response);
   void ClearOverrides();
+  // Carries out the next request to `path` as usual, then closes the connection without a reply.
+  void DropReplyOnce(const std::string& path);
 
   // {"status": "error", "reason": <reasonJson>} with status 200, as Bitstamp refuses requests.
   static FakeResponse ErrorReply(const std::string& reasonJson);
@@ -131,6 +134,7 @@ class FakeBitstamp {
   std::deque<std::pair<std::string, std::string>> history_;  // (market, JSON), newest first
   std::map<std::string, FakeResponse> overrides_;
   std::map<std::string, std::deque<FakeResponse>> once_;
+  std::multiset<std::string> dropReply_;
   std::vector<Call> calls_;
   std::vector<std::string> problems_;
   std::string lastNonce_;

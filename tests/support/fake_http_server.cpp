@@ -55,6 +55,10 @@ FakeResponse FakeResponse::Silence() {
   return FakeResponse{200, {}, {}, true};
 }
 
+FakeResponse FakeResponse::Dropped() {
+  return FakeResponse{200, {}, {}, false, true};
+}
+
 struct FakeHttpServer::Impl {
   asio::io_context io{1};  // first member, so it is destroyed last, after the sessions it holds
   std::optional<asio::ssl::context> tls;
@@ -131,6 +135,11 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     FakeResponse answer = server_.Answer(std::move(recorded));
     if (answer.noAnswer) {
       Read();  // stays silent; ends when the client closes the connection or the server stops
+      return;
+    }
+    if (answer.drop) {
+      beast::error_code ignored;
+      beast::get_lowest_layer(stream_).socket().close(ignored);
       return;
     }
     response_ = {};

@@ -49,11 +49,16 @@ struct FakeResponse {
   std::string body{};
   // Never answer this request: the connection stays open and silent until the client leaves.
   bool noAnswer = false;
+  // Carry the request out but close the connection without a reply, as an overloaded server or
+  // a proxy does.
+  bool drop = false;
 
   // A 200 reply with "Content-Type: application/json" and `json` as its body.
   static FakeResponse Json(std::string json, unsigned status = 200);
   // A reply that never comes.
   static FakeResponse Silence();
+  // The connection closed where the reply should be.
+  static FakeResponse Dropped();
 };
 
 using FakeHandler = std::function<FakeResponse(const FakeRequest&)>;

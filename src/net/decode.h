@@ -1,9 +1,9 @@
-// Reading Bitstamp's replies with simdjson. Bitstamp writes most numbers inside JSON strings
-// ("price": "7000.00"); these helpers read such members strictly, so that a reply of another shape
-// fails with a message that names the member at fault. The members a record cannot do without
-// (an order's id, type, price and amount, say) must be there and not null; other members that are
-// absent or null keep their zero value; unknown members are ignored. Internal to the bitstamp
-// package.
+// Reading the exchanges' replies with simdjson, shared by every wire client. Exchanges write
+// many numbers inside JSON strings ("price": "7000.00"); these helpers read such members strictly,
+// so that a reply of another shape fails with a message that names the member at fault. The
+// members a record cannot do without (an order's id, type, price and amount, say) must be there
+// and not null; other members that are absent or null keep their zero value; unknown members are
+// ignored.
 #pragma once
 
 #include <simdjson.h>
@@ -15,7 +15,7 @@
 
 #include "net/result.h"
 
-namespace bitstamp::decode {
+namespace net::decode {
 
 // A whole reply document, or "json: " and simdjson's description of the fault.
 net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view body);
@@ -66,8 +66,10 @@ net::Result<double> QuotedFloat(simdjson::dom::element value, std::string_view n
 // An integer written inside a string ("0"); null reads as 0.
 net::Result<std::int64_t> QuotedInt(simdjson::dom::element value, std::string_view name);
 
-// Lenient decimal text: optional sign, digits, fraction and exponent, or inf, infinity and nan in
-// any case; 0 for anything else and for values beyond the range of a double.
+// The one rule for lenient decimal text, wherever a number may come as loose text: an optional
+// sign, digits, fraction and exponent, or inf, infinity and nan in any case; a value below the
+// smallest double reads as its nearest double; 0 for anything else ("nan(...)", hexadecimal
+// digits, two signs) and for values beyond the range of a double.
 double ReadDecimal(std::string_view text);
 
-}  // namespace bitstamp::decode
+}  // namespace net::decode

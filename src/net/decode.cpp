@@ -1,11 +1,11 @@
-#include "bitstamp/decode.h"
+#include "net/decode.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
 
-namespace bitstamp::decode {
+namespace net::decode {
 
 namespace {
 
@@ -169,9 +169,12 @@ double ReadDecimal(std::string_view text) {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return 0;
   }
+  // from_chars would also read "nan(chars)", which is no number.
   double number = 0;
-  if (text.empty() || !ParseWhole(text, number)) return 0;
+  if (text.empty() || text.find('(') != std::string_view::npos || !ParseWhole(text, number)) {
+    return 0;
+  }
   return number;
 }
 
-}  // namespace bitstamp::decode
+}  // namespace net::decode
