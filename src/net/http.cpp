@@ -12,6 +12,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -191,6 +192,12 @@ struct HttpClient::Impl {
   HttpOptions options;
   CURL* curl = nullptr;
   std::vector<X509Ptr> extraCAs;
+  // Trust the system's CA bundle file alone, without also looking up its certificate folder.
+  // libcurl keeps the store it builds from a bundle file for the connections that follow, but
+  // builds it anew for every connection when a folder is set too; parsing the bundle costs
+  // tens of milliseconds, which every order request (always on a new connection) would pay.
+  // On Debian the folder holds the same certificates as the bundle.
+  bool bundleOnly = false;
   std::string setupError;  // why no call can be made, when the client could not be set up
 
   explicit Impl(HttpOptions opts) : options(std::move(opts)) {
@@ -198,6 +205,9 @@ struct HttpClient::Impl {
       setupError = "http: cannot start libcurl";
       return;
     }
+    const char* bundle = nullptr;
+    bundleOnly = curl_easy_getinfo(curl, CURLINFO_CAINFO, &bundle) == CURLE_OK &&
+                 bundle != nullptr && access(bundle, R_OK) == 0;
     if (!options.caFile.empty()) {
       auto certs = LoadCertificates(options.caFile);
       if (certs) {
@@ -226,6 +236,7 @@ struct HttpClient::Impl {
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (bundleOnly) set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     set(CURLOPT_CONNECTTIMEOUT_MS, Millis(options.connectTimeout, kDefaultConnect));
     set(CURLOPT_TIMEOUT_MS, Millis(options.requestTimeout, kDefaultRequest));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
