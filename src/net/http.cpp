@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -27,6 +28,8 @@ namespace {
 
 // A reply larger than this is refused rather than held in memory.
 constexpr std::size_t kMaxBody = std::size_t{64} << 20;
+// Spare bytes kept after a body for JSON parsers that read whole blocks past its end.
+constexpr std::size_t kParserPadding = 64;
 
 // Timeouts at or below zero would mean "no limit" to libcurl; every call must have one.
 constexpr std::chrono::milliseconds kDefaultConnect{10'000};
@@ -93,6 +96,16 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// Sizes the body once from the announced length, so that a big reply is never copied while it
+// grows, and leaves room for the padding that simdjson reads past the end of a document, so the
+// decoders can parse the body where it lies. A wrong length costs only this reservation.
+void ReserveBody(std::string& body, std::string_view length) {
+  std::size_t bytes = 0;
+  const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+  if (error != std::errc() || end != length.data() + length.size() || bytes > kMaxBody) return;
+  body.reserve(bytes + kParserPadding);
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& headers = static_cast<Transfer*>(user)->response.headers;
   std::size_t bytes = size * count;
@@ -107,6 +120,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     headers.push_back(
         {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
+    if (EqualsIgnoreCase(headers.back().name, "Content-Length")) {
+      ReserveBody(static_cast<Transfer*>(user)->response.body, headers.back().value);
+    }
   }
   return bytes;
 }
