@@ -62,7 +62,8 @@ net::Result<Time> ParseTime(std::string_view text) {
   }
   // The clock counts nanoseconds in 64 bits: about the years 1678 to 2261.
   const std::int64_t seconds =
-      sys_days(date).time_since_epoch().count() * 86'400 + h * 3'600 + mi * 60 + s;
+      static_cast<std::int64_t>(sys_days(date).time_since_epoch().count()) * 86'400 + h * 3'600 +
+      mi * 60 + s;
   constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1'000'000'000 - 1;
   if (seconds > kLimit || seconds < -kLimit) return Invalid(text, "year out of range");
   return Time(duration_cast<Time::duration>(std::chrono::seconds(seconds) + nanoseconds(nanos)));
@@ -73,13 +74,12 @@ std::string FormatTime(Time time) {
   const auto whole = floor<seconds>(time);
   const auto date = floor<days>(whole);
   const year_month_day ymd{date};
-  const hh_mm_ss clock{whole - date};
+  const hh_mm_ss hms{whole - date};
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ld", static_cast<int>(ymd.year()),
                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<long>(clock.hours().count()),
-                static_cast<long>(clock.minutes().count()),
-                static_cast<long>(clock.seconds().count()));
+                static_cast<long>(hms.hours().count()), static_cast<long>(hms.minutes().count()),
+                static_cast<long>(hms.seconds().count()));
   return text;
 }
 

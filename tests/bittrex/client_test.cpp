@@ -31,8 +31,8 @@ class BittrexClientTest : public ::testing::Test {
   }
 
   testsupport::TestClock clock_{kStart};
-  FakeBittrex fake_{{"KEY", "SECRET"}};
-  bittrex::BittrexClient client_{fake_.BaseUrl(), "KEY", "SECRET", {}, clock_};
+  FakeBittrex fake_{{"k3yBx7", "s3cretBx9"}};
+  bittrex::BittrexClient client_{fake_.BaseUrl(), "k3yBx7", "s3cretBx9", {}, clock_};
 };
 
 TEST_F(BittrexClientTest, PublicRequestsUpperCaseTheMarket) {
@@ -85,7 +85,7 @@ TEST_F(BittrexClientTest, SignedOrderCarriesSortedQueryWithTheClocksNonce) {
   ASSERT_TRUE(uuid) << uuid.error().message;
   const FakeBittrex::Call call = fake_.Calls().back();
   EXPECT_EQ(LastTarget(),
-            "/market/buylimit?apikey=KEY&market=BTC-LTC&nonce=1512140400000000000"
+            "/market/buylimit?apikey=k3yBx7&market=BTC-LTC&nonce=1512140400000000000"
             "&quantity=1.00000000&rate=0.00012346");
   EXPECT_EQ(call.apisign.size(), 128u);
   ASSERT_EQ(fake_.OpenOrders().size(), 1u);
@@ -95,7 +95,7 @@ TEST_F(BittrexClientTest, SignedOrderCarriesSortedQueryWithTheClocksNonce) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "INVALID_MARKET");
   EXPECT_EQ(LastTarget(),
-            "/market/selllimit?apikey=KEY&market=btc-ltc&nonce=1512140400001000000"
+            "/market/selllimit?apikey=k3yBx7&market=btc-ltc&nonce=1512140400001000000"
             "&quantity=0.50000000&rate=2.00000000");
 }
 
@@ -112,7 +112,7 @@ TEST_F(BittrexClientTest, OrdersGoThroughTheirWholeLife) {
   EXPECT_EQ((*open)[0].OrderType, "LIMIT_BUY");
   EXPECT_EQ((*open)[0].Limit, 0.0123);
   EXPECT_EQ((*open)[0].Quantity, 1.5);
-  EXPECT_EQ(LastTarget(), "/market/getopenorders?apikey=KEY&nonce=1512140400002000000");
+  EXPECT_EQ(LastTarget(), "/market/getopenorders?apikey=k3yBx7&nonce=1512140400002000000");
 
   auto detail = client_.GetOrder(*sold);
   ASSERT_TRUE(detail) << detail.error().message;
@@ -122,7 +122,7 @@ TEST_F(BittrexClientTest, OrdersGoThroughTheirWholeLife) {
   EXPECT_EQ(detail->Closed, "");
 
   ASSERT_TRUE(client_.Cancel(*sold));
-  EXPECT_EQ(LastTarget(), "/market/cancel?apikey=KEY&nonce=1512140400004000000&uuid=" + *sold);
+  EXPECT_EQ(LastTarget(), "/market/cancel?apikey=k3yBx7&nonce=1512140400004000000&uuid=" + *sold);
   ASSERT_TRUE(fake_.Fill(*bought));
   auto history = client_.GetOrderHistory();
   ASSERT_TRUE(history) << history.error().message;
@@ -205,7 +205,7 @@ TEST_F(BittrexClientTest, PublicClientMakesNoSignedRequest) {
 TEST_F(BittrexClientTest, LateReplyIsATimeout) {
   net::HttpOptions options;
   options.requestTimeout = milliseconds{300};
-  bittrex::BittrexClient impatient(fake_.BaseUrl(), "KEY", "SECRET", options, clock_);
+  bittrex::BittrexClient impatient(fake_.BaseUrl(), "k3yBx7", "s3cretBx9", options, clock_);
   fake_.Override("market/getopenorders", testsupport::FakeResponse::Silence());
   auto open = impatient.GetOpenOrders();
   ASSERT_FALSE(open);
@@ -216,11 +216,11 @@ TEST_F(BittrexClientTest, LateReplyIsATimeout) {
 TEST_F(BittrexClientTest, SecretsNeverShowInErrors) {
   // A server that echoes the request back in an error page.
   fake_.Override("market/getopenorders",
-                 FakeBittrex::Raw("<html>" + fake_.BaseUrl() + " KEY SECRET</html>"));
+                 FakeBittrex::Raw("<html>" + fake_.BaseUrl() + " k3yBx7 s3cretBx9</html>"));
   auto open = client_.GetOpenOrders();
   ASSERT_FALSE(open);
-  EXPECT_THAT(open.error().message, ::testing::Not(::testing::HasSubstr("SECRET")));
-  EXPECT_THAT(open.error().message, ::testing::Not(::testing::HasSubstr("KEY")));
+  EXPECT_THAT(open.error().message, ::testing::Not(::testing::HasSubstr("s3cretBx9")));
+  EXPECT_THAT(open.error().message, ::testing::Not(::testing::HasSubstr("k3yBx7")));
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ struct Placed {
 
 // One Bittrex sell loop, its fakes, and a script of what happens before each pass.
 struct Rig : testsupport::SellRig {
-  Rig() : bittrex({"KEY", "SECRET"}) {
-    answers.insert({{"API key", "KEY"}, {"API secret", "SECRET"}});
+  Rig() : bittrex({"k3yBx7", "s3cretBx9"}) {
+    answers.insert({{"API key", "k3yBx7"}, {"API secret", "s3cretBx9"}});
     passes = 2;
     services.http.requestTimeout = seconds(2);
     services.endpoints.bittrexRest = bittrex.BaseUrl();
@@ -202,7 +202,7 @@ TEST_P(BittrexNoticesByLevel, SendsWhatTheLevelAllows) {
       rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01100000");
   rig.before[1] = [&] {
     rig.bittrex.Fill(filled);
-    bittrex::BittrexClient user(rig.bittrex.BaseUrl(), "KEY", "SECRET", {}, rig.clock);
+    bittrex::BittrexClient user(rig.bittrex.BaseUrl(), "k3yBx7", "s3cretBx9", {}, rig.clock);
     ASSERT_TRUE(user.Cancel(cancelled));
     ASSERT_TRUE(user.BuyLimit("BTC-LTC", 1, 0.0105));
   };
@@ -326,7 +326,7 @@ TEST_F(BittrexRenewalTest, LostAnswerOfThePlacingDoesNotPlaceItTwice) {
   clock.StepOnEveryRead(microseconds(1));
   before[5] = [&] {
     // The fake answered with the error and placed nothing: place it as Bittrex would have.
-    bittrex::BittrexClient user(bittrex.BaseUrl(), "KEY", "SECRET", {}, clock);
+    bittrex::BittrexClient user(bittrex.BaseUrl(), "k3yBx7", "s3cretBx9", {}, clock);
     placedByHand = user.SellLimit("BTC-LTC", 1, 0.02).has_value();
   };
   passes = 7;

@@ -43,14 +43,14 @@ class BittrexTest : public ::testing::Test {
   void TearDown() override { EXPECT_THAT(fake_.Problems(), IsEmpty()); }
 
   model::Client Private() {
-    answers_ = {"KEY", "SECRET"};
+    answers_ = {"k3yBx7", "s3cretBx9"};
     auto client = exchange_->GetClient(true);
     EXPECT_TRUE(client.has_value());
     return client.value_or(model::Client{});
   }
 
   testsupport::TestClock clock_{sys_days{2017y / December / 1} + 15h};
-  FakeBittrex fake_{{"KEY", "SECRET"}};
+  FakeBittrex fake_{{"k3yBx7", "s3cretBx9"}};
   std::deque<std::string> answers_;
   std::vector<std::string> asked_;
   model::Services services_;
@@ -102,7 +102,7 @@ TEST_F(BittrexTest, PrivateClientAsksForKeyThenSecret) {
   const model::Client client = Private();
   EXPECT_THAT(asked_, ElementsAre("API key", "API secret"));
   EXPECT_TRUE(exchange_->GetOpened(client, "BTC-LTC"));
-  answers_ = {"KEY"};
+  answers_ = {"k3yBx7"};
   auto failed = exchange_->GetClient(true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "no answer");
