@@ -17,8 +17,10 @@ namespace {
 // Bittrex keeps amounts to 8 decimals, which may round a sent quantity up by half a unit.
 constexpr double kAmountSlack = 1e-8;
 
-std::string Describe(const std::string& market, double quantity, double limit) {
-  return market + " " + net::json::FormatNumber(quantity) + " at " + net::json::FormatNumber(limit);
+// "renew buy BTC-LTC 1.5 at 0.0123", for the log.
+std::string Describe(OrderSide side, const std::string& market, double quantity, double limit) {
+  return "renew " + std::string(String(side)) + " " + market + " " +
+         net::json::FormatNumber(quantity) + " at " + net::json::FormatNumber(limit);
 }
 
 }  // namespace
@@ -29,7 +31,8 @@ BittrexSellPart::BittrexSellPart(Bittrex& adapter, const Services& services)
 BittrexSellPart::~BittrexSellPart() {
   // The loop has ended: the user places by hand what the renewal still owes.
   for (const Renewal& renewal : owed_) {
-    net::Log("renew " + Describe(renewal.market, renewal.quantity, renewal.limit) + ": not placed");
+    net::Log(Describe(renewal.side, renewal.market, renewal.quantity, renewal.limit) +
+             ": not placed");
   }
 }
 
@@ -141,14 +144,12 @@ bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
     const bool waited = clock.WaitUntil(clock.Now() + kRenewPause, stop);
     // What was left of the order is placed again at its limit, also when a stop cut the pause
     // short: a cancelled order is never left unplaced.
-    place(report, Renewal{order.side,
-                          detail->Exchange,
-                          detail->QuantityRemaining,
-                          detail->Limit,
-                          {},
-                          {},
-                          false,
-                          false});
+    Renewal renewal;
+    renewal.side = order.side;
+    renewal.market = detail->Exchange;
+    renewal.quantity = detail->QuantityRemaining;
+    renewal.limit = detail->Limit;
+    place(report, std::move(renewal));
     if (!waited) return false;
   }
   return true;
@@ -180,7 +181,7 @@ bool BittrexSellPart::appeared(const Renewal& renewal) {
     for (const Listed& order : *list) {
       if (!matches(order, before)) continue;
       settledBy_.insert(order.uuid);
-      net::Log("renew " + Describe(renewal.market, renewal.quantity, renewal.limit) +
+      net::Log(Describe(renewal.side, renewal.market, renewal.quantity, renewal.limit) +
                ": found on the exchange, not placed again");
       return true;
     }

@@ -91,8 +91,9 @@ TEST_F(BittrexCommands, BuyPlacesTheLadderAndTestModeOnlyShowsIt) {
   auto r =
       Run({"buy", "--exchange=bittrex", "--market=BTC-LTC", "--agg=0.001", "--size=0.5", "--test"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  const std::string ladder = r.out;
-  EXPECT_THAT(ladder, HasSubstr(R"("price":0.012)"));
+  const std::string ladder = R"([{"price":0.012,"size":8},{"price":0.01,"size":3}])"
+                             "\n";
+  EXPECT_EQ(r.out, ladder);
   EXPECT_THAT(r.terminal, Not(HasSubstr("Please enter your")));
   EXPECT_THAT(bittrex.OpenOrders(), IsEmpty());
 
@@ -100,7 +101,10 @@ TEST_F(BittrexCommands, BuyPlacesTheLadderAndTestModeOnlyShowsIt) {
           {kKey, kSecret, ""});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, ladder);
-  EXPECT_THAT(bittrex.OpenOrders(), Not(IsEmpty()));
+  std::vector<std::string> placed;
+  for (const auto& order : bittrex.OpenOrders())
+    placed.push_back(order.quantity + " at " + order.limit);
+  EXPECT_THAT(placed, ElementsAre("0.50000000 at 0.01200000", "0.50000000 at 0.01000000"));
 }
 
 TEST_F(BittrexCommands, ProfitsCountTheSells) {
@@ -108,8 +112,9 @@ TEST_F(BittrexCommands, ProfitsCountTheSells) {
   bittrex.AddClosedOrder("BTC-LTC", "LIMIT_BUY", "2.00000000", "0.01000000");
   const auto r = Run({"profits", "--exchange=bittrex"}, {kKey, kSecret});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr(R"("market":"BTC-LTC")"));
-  EXPECT_THAT(r.out, HasSubstr(R"("currency":"BTC")"));
+  // 2 sold at 0.0105, bought at 0.0105 / 1.05.
+  EXPECT_EQ(r.out, R"([{"market":"BTC-LTC","profit":0.001,"currency":"BTC"}])"
+                   "\n");
 }
 
 }  // namespace
