@@ -163,6 +163,24 @@ net::Result<std::int64_t> QuotedInt(simdjson::dom::element value, std::string_vi
   return net::Fail(WrongKind(Member(name), "an integer inside a string", value));
 }
 
+net::Result<double> Float(simdjson::dom::element value, std::string_view name) {
+  if (value.is_null()) return 0.0;
+  double number = 0;
+  if (!value.is_number() || value.get_double().get(number) != simdjson::SUCCESS) {
+    return net::Fail(WrongKind(Member(name), "a number", value));
+  }
+  return number;
+}
+
+net::Result<std::int64_t> Int(simdjson::dom::element value, std::string_view name) {
+  if (value.is_null()) return std::int64_t{0};
+  std::int64_t number = 0;
+  if (!value.is_int64() || value.get_int64().get(number) != simdjson::SUCCESS) {
+    return net::Fail(WrongKind(Member(name), "an integer", value));
+  }
+  return number;
+}
+
 double ReadDecimal(std::string_view text) {
   // from_chars takes no plus sign; a second sign after it is still refused below.
   if (!text.empty() && text.front() == '+') {

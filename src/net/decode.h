@@ -66,6 +66,13 @@ net::Result<double> QuotedFloat(simdjson::dom::element value, std::string_view n
 // An integer written inside a string ("0"); null reads as 0.
 net::Result<std::int64_t> QuotedInt(simdjson::dom::element value, std::string_view name);
 
+// A plain JSON number; null reads as 0. A number inside a string is refused.
+net::Result<double> Float(simdjson::dom::element value, std::string_view name);
+
+// A plain JSON integer; null reads as 0. A fraction, a number inside a string or a value beyond
+// 64 bits is refused.
+net::Result<std::int64_t> Int(simdjson::dom::element value, std::string_view name);
+
 // The one rule for lenient decimal text, wherever a number may come as loose text: an optional
 // sign, digits, fraction and exponent, or inf, infinity and nan in any case; a value below the
 // smallest double reads as its nearest double; 0 for anything else ("nan(...)", hexadecimal
