@@ -55,9 +55,14 @@ bool ParseWhole(std::string_view text, double& out) {
 
 }  // namespace
 
-net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view body) {
+net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view body,
+                                          std::size_t capacity) {
+  // simdjson reads whole blocks past the end of the text; with that much room spare in the
+  // body's own buffer it parses in place, else it copies the text into a padded buffer first.
+  const bool padded = capacity >= body.size() + simdjson::SIMDJSON_PADDING;
   simdjson::dom::element root;
-  if (auto error = parser.parse(body.data(), body.size()).get(root); error != simdjson::SUCCESS) {
+  if (auto error = parser.parse(body.data(), body.size(), !padded).get(root);
+      error != simdjson::SUCCESS) {
     return net::Fail(std::string("json: ") + simdjson::error_message(error));
   }
   return root;
