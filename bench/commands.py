@@ -44,6 +44,11 @@ BITTREX_MARKETS = (b'{"success": true, "message": "", "result": [{"MarketCurrenc
                    b'"IsSponsored": null, "LogoUrl": null}]}')
 
 
+CEXIO_LIMITS = (b'{"e": "currency_limits", "ok": "ok", "data": {"pairs": [{"symbol1": "BTC", '
+                b'"symbol2": "USD", "minLotSize": 0.01, "minLotSizeS2": 2.5, "maxLotSize": 30, '
+                b'"minPrice": "100", "maxPrice": "35000"}]}}')
+
+
 class Server:
     """Answers each request with the body of the first route its path contains, on a kept-alive
     HTTP/1.1 connection."""
@@ -78,6 +83,16 @@ class Server:
         self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
 
 
+def cexio_book(levels):
+    """CEX.IO's documented order book reply: both sides as [price, amount] number pairs."""
+    rng = random.Random(42)
+    bids = ",".join("[%.1f, %.8f]" % (70000 - 0.1 * i, rng.uniform(0.001, 5)) for i in range(levels))
+    asks = ",".join("[%.1f, %.8f]" % (70000.1 + 0.1 * i, rng.uniform(0.001, 5)) for i in range(levels))
+    return ('{"timestamp": 1700000000, "bids": [%s], "asks": [%s], "pair": "BTC:USD", '
+            '"id": 66478439, "sell_total": "2100.5", "buy_total": "150000000.0"}'
+            % (bids, asks)).encode()
+
+
 # Each exchange's `book` run: its address variable, the command's options, the routes of its
 # stand-in, and the request whose reply is the book (fetched bare for the floor).
 BOOKS = [
@@ -89,9 +104,15 @@ BOOKS = [
     },
     {
         "name": "Bittrex", "variable": "DIPHARVESTER_BITTREX_REST",
-        "options": ["--market=BTC-LTC", "--side=bids", "--agg=0.0000001"],
+        "options": ["--market=BTC-LTC", "--side=bids", "--agg=0.00001"],
         "routes": {"getmarkets": BITTREX_MARKETS, "getorderbook": bittrex_book(50_000)},
         "fetch": ["/public/getorderbook?market=BTC-LTC&type=buy"],
+    },
+    {
+        "name": "CexIo", "variable": "DIPHARVESTER_CEXIO_REST",
+        "options": ["--market=BTC-USD", "--side=bids", "--agg=10"],
+        "routes": {"currency_limits": CEXIO_LIMITS, "order_book": cexio_book(50_000)},
+        "fetch": ["/order_book/BTC/USD/"],
     },
 ]
 

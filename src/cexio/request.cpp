@@ -63,6 +63,8 @@ std::string JoinUrl(std::string_view base, std::string_view path) {
   const std::size_t from = scheme == std::string_view::npos ? 0 : scheme + 3;
   const std::size_t cut = std::min(base.size(), base.find_first_of("?#", from));
   std::string url(base.substr(0, cut));
+  // An address given without the final slash ("http://127.0.0.1:8080") still names its folder.
+  if (url.empty() || url.back() != '/') url += '/';
   url += path;
   url += base.substr(cut);
   return url;
