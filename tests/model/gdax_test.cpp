@@ -305,8 +305,7 @@ TEST_F(GdaxTest, BuyStopsAtTheFirstError) {
   auto first = exchange_->Buy(client, "BTC-EUR", again, 0.01);
   ASSERT_TRUE(first.has_value()) << first.error().message;
   model::Book more{{6600, 3, false}, {6550, 2, false}};
-  fake_.OverrideOnce("/orders", FakeResponse::Json("[]"));  // the open-order page
-  fake_.OverrideOnce("/orders", FakeGdaxRest::ErrorReply(400, "Insufficient funds"));
+  fake_.OverrideOnce("POST /orders", FakeGdaxRest::ErrorReply(400, "Insufficient funds"));
   EXPECT_EQ(exchange_->Buy(client, "BTC-EUR", more, 0.01).error().message, "Insufficient funds");
   EXPECT_EQ(fake_.Requests().back(), "POST /orders");
 }
