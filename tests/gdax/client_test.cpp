@@ -128,14 +128,18 @@ TEST_F(ClientTest, PostOrderSendsTheOrderAsSignedJsonOnce) {
 }
 
 TEST_F(ClientTest, OrderRequestsAreNeverSentTwice) {
-  // The reply to the order is lost: the order may stand, so it must not go out again.
-  fake_.OverrideOnce("/orders", FakeResponse::Dropped());
+  // A kept-alive connection first, which a resent request could ride.
+  ASSERT_TRUE(client_.FetchProducts().has_value());
+  // The reply to the order is lost: the order stands, so it must not go out again.
+  fake_.DropReplyOnce("POST /orders");
   const gdax::GdaxOrder order = LimitOrder("buy", 1, 100);
   EXPECT_FALSE(client_.PostOrder(order).has_value());
   const std::string id = fake_.AddOrder("BTC-EUR", "buy", "100.00000000", "1.00000000");
   fake_.OverrideOnce("/orders/" + id, FakeResponse::Dropped());
   EXPECT_FALSE(client_.DeleteOrder(id).has_value());
-  EXPECT_THAT(fake_.Requests(), ElementsAre("POST /orders", "DELETE /orders/" + id));
+  EXPECT_THAT(fake_.Requests(),
+              ElementsAre("GET /products", "POST /orders", "DELETE /orders/" + id));
+  EXPECT_EQ(fake_.Orders().size(), 2u);
 }
 
 TEST_F(ClientTest, PagesFollowTheAfterCursorAndSignTheFullPath) {

@@ -251,10 +251,16 @@ void FakeGdaxRest::OverrideOnce(const std::string& path, FakeResponse response) 
   once_[path].push_back(std::move(response));
 }
 
+void FakeGdaxRest::DropReplyOnce(const std::string& route) {
+  std::lock_guard lock(mutex_);
+  dropReply_.insert(route);
+}
+
 void FakeGdaxRest::ClearOverrides() {
   std::lock_guard lock(mutex_);
   overrides_.clear();
   once_.clear();
+  dropReply_.clear();
 }
 
 FakeResponse FakeGdaxRest::ErrorReply(unsigned status, const std::string& message) {
@@ -292,12 +298,24 @@ FakeResponse FakeGdaxRest::Handle(const FakeRequest& request) {
     problems_.push_back(request.method + " " + request.target + ": " + problem);
     return ErrorReply(400, problem);
   }
-  if (auto queued = once_.find(path); queued != once_.end() && !queued->second.empty()) {
-    FakeResponse response = std::move(queued->second.front());
-    queued->second.pop_front();
-    return response;
+  const std::string routes[] = {request.method + " " + path, path};
+  for (const std::string& route : routes) {
+    if (auto queued = once_.find(route); queued != once_.end() && !queued->second.empty()) {
+      FakeResponse response = std::move(queued->second.front());
+      queued->second.pop_front();
+      return response;
+    }
   }
-  if (auto fixed = overrides_.find(path); fixed != overrides_.end()) return fixed->second;
+  for (const std::string& route : routes) {
+    if (auto fixed = overrides_.find(route); fixed != overrides_.end()) return fixed->second;
+  }
+  for (const std::string& route : routes) {
+    if (auto drop = dropReply_.find(route); drop != dropReply_.end()) {
+      dropReply_.erase(drop);
+      Answer(request, path, QueryOf(request.target));
+      return FakeResponse::Dropped();
+    }
+  }
   return Answer(request, path, QueryOf(request.target));
 }
 

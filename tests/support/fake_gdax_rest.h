@@ -15,8 +15,8 @@
 //   EXPECT_THAT(gdax.Problems(), IsEmpty());
 //
 // A request that fails a check is answered with status 400 and {"message": <problem>} and
-// described in Problems(). Overrides replace the answer to a path (without its query), after the
-// checks. Thread-safe: the server answers on its own thread.
+// described in Problems(). Overrides replace the answer to a route, after the checks. Thread-safe:
+// the server answers on its own thread.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,10 +100,15 @@ class FakeGdaxRest {
   void SetPageSize(std::size_t size);
 
   // --- Scripting ---
-  // Answers every later request to `path` ("/orders") with `response`.
-  void Override(const std::string& path, FakeResponse response);
-  // Answers the next request to `path` with `response`; queued answers come before Override's.
-  void OverrideOnce(const std::string& path, FakeResponse response);
+  // A `route` is a path without its query ("/orders"), for every method, or a method and a path
+  // ("POST /orders"), which comes first.
+  // Answers every later request of `route` with `response`.
+  void Override(const std::string& route, FakeResponse response);
+  // Answers the next request of `route` with `response`; queued answers come before Override's.
+  void OverrideOnce(const std::string& route, FakeResponse response);
+  // Carries out the next request of `route` as usual, then closes the connection without a
+  // reply: an order that is placed although its client never hears of it.
+  void DropReplyOnce(const std::string& route);
   void ClearOverrides();
 
   // {"message": <message>} with `status`, as GDAX refuses requests.
@@ -143,6 +149,7 @@ class FakeGdaxRest {
   std::size_t pageSize_ = 100;
   std::map<std::string, FakeResponse> overrides_;
   std::map<std::string, std::deque<FakeResponse>> once_;
+  std::multiset<std::string> dropReply_;
   std::vector<Call> calls_;
   std::vector<std::string> problems_;
   std::uint64_t nextOrder_ = 1;
