@@ -10,6 +10,7 @@
 #include "gdax/client.h"
 #include "model/aggregate.h"
 #include "model/exchanges.h"
+#include "model/gdax_sell_run.h"
 
 namespace model {
 
@@ -215,8 +216,8 @@ net::Status Gdax::Buy(const Client& client, const std::string& market, Book& boo
   return {};
 }
 
-net::Status Gdax::Sell(double, const Markets&, std::int64_t, bool) {
-  return net::Fail("gdax: the sell loop is not implemented yet");
+net::Status Gdax::Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox) {
+  return RunGdaxSell(services_, *this, multiplier, hold, level, sandbox);
 }
 
 }  // namespace model

@@ -1,16 +1,17 @@
 // The REST calls of the GDAX sell loop, on one client whose kept-alive connection they share:
-// the order lookup, the product list (fetched once, when the loop starts, and kept), placing a
-// sell, and the look for a sell that a failed request may have placed after all.
+// the order lookup, the product list (the adapter's, fetched once when the loop starts and
+// kept), placing a sell, and the look for a sell that a failed request may have placed after
+// all.
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gdax/client.h"
 #include "gdax/order.h"
-#include "gdax/product.h"
 #include "model/currency.h"
+#include "model/gdax.h"
 #include "net/clock.h"
 #include "net/result.h"
 
@@ -18,8 +19,9 @@ namespace model {
 
 class GdaxSellRest {
  public:
-  // `client` carries the user's credentials and must outlive this.
-  explicit GdaxSellRest(gdax::GdaxClient& client) : client_(client) {}
+  // `client` carries the user's credentials; `adapter` must outlive this.
+  GdaxSellRest(Gdax& adapter, std::shared_ptr<gdax::GdaxClient> client)
+      : adapter_(adapter), client_(std::move(client)) {}
 
   // Fetches the product list unless it is known, which also opens the connection that the
   // calls after share.
@@ -32,16 +34,14 @@ class GdaxSellRest {
   // (orders of all products are listed, page after page, until one is older than `since`).
   net::Result<std::vector<gdax::GdaxOrder>> SellsSince(const std::string& product,
                                                        net::Clock::TimePoint since);
-  // Decimal places of the product's prices, from the count of digits after the point of its
-  // price step; 5 when it is not listed or the list cannot be fetched (then it is asked for
-  // again next time).
+  // Decimal places of the product's prices: the adapter's GetPrec with this client.
   int Precision(const std::string& product);
   // The product's base currency from a freshly fetched list; None when it cannot be told.
   Currency BaseCurrency(const std::string& product);
 
  private:
-  gdax::GdaxClient& client_;
-  std::optional<std::vector<gdax::GdaxProduct>> products_;
+  Gdax& adapter_;
+  std::shared_ptr<gdax::GdaxClient> client_;
 };
 
 }  // namespace model

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "gdax/client.h"
 #include "gdax/request.h"
 #include "model/gdax_sell_orders.h"
 #include "model/gdax_sell_report.h"
@@ -36,7 +35,7 @@ net::Result<GdaxFeedCredentials> AskCredentials(const Services& services) {
 
 }  // namespace
 
-net::Status RunGdaxSell(const Services& services, const ExchangeInfo& info, double multiplier,
+net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multiplier,
                         const Markets& hold, std::int64_t level, bool sandbox,
                         const GdaxFeedTiming& timing) {
   auto credentials = AskCredentials(services);
@@ -45,11 +44,9 @@ net::Status RunGdaxSell(const Services& services, const ExchangeInfo& info, doub
   if (!opened) return net::Fail(opened.error());
   SellSession& session = **opened;
 
-  const Endpoint& rest = info.REST;
-  const Endpoint& feed = info.WebSocket;
-  gdax::GdaxClient client(sandbox ? rest.Sandbox : rest.URI, credentials->secret, credentials->key,
-                          credentials->passphrase, services.http, session.Clock());
-  GdaxSellRest calls(client);
+  const Endpoint& feed = adapter.GetInfo().WebSocket;
+  GdaxSellRest calls(adapter, adapter.NewClient(credentials->secret, credentials->key,
+                                                credentials->passphrase, sandbox));
   // The product list is known, and the connection open, before the first fill needs them.
   calls.Warm();
 

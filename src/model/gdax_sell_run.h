@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "model/exchange_info.h"
+#include "model/gdax.h"
 #include "model/gdax_sell.h"
 #include "model/market.h"
 #include "model/services.h"
@@ -16,8 +16,10 @@ namespace model {
 
 // Fails, before anything is printed, with the first prompt error, "GDAX user ID is required", a
 // secret that is not Base64 (without showing it) or a failed check of the Pushover user key;
-// later, with the error that ended the loop. Returns nothing once stopped.
-net::Status RunGdaxSell(const Services& services, const ExchangeInfo& info, double multiplier,
+// later, with the error that ended the loop. Returns nothing once stopped. The feed is the
+// adapter's WebSocket address (or its sandbox), and the REST calls go through the adapter's
+// clients.
+net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multiplier,
                         const Markets& hold, std::int64_t level, bool sandbox,
                         const GdaxFeedTiming& timing = {});
 

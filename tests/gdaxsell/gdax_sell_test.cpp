@@ -81,15 +81,20 @@ class GdaxSellTest : public ::testing::Test {
     feed = std::make_unique<testsupport::WebSocketServer>(
         testsupport::WebSocketServerOptions{.scenario = Scenario(connections)});
     EXPECT_TRUE(feed->Running()) << feed->Output();
-    model::ExchangeInfo info;
     // The addresses not in use lead nowhere, so a call that goes there fails.
     const std::string nowhere = "http://127.0.0.1:9";
-    info.REST = {.URI = sandbox ? nowhere : gdax.BaseUrl(),
-                 .Sandbox = sandbox ? gdax.BaseUrl() : nowhere};
+    rig.services.endpoints.gdaxRest = sandbox ? nowhere : gdax.BaseUrl();
+    rig.services.endpoints.gdaxRestSandbox = sandbox ? gdax.BaseUrl() : nowhere;
+    model::ExchangeInfo info;
+    info.Name = "GDAX";
     info.WebSocket = {.URI = sandbox ? "ws://127.0.0.1:9/feed" : feed->Url("/feed"),
                       .Sandbox = sandbox ? feed->Url("/feed") : "ws://127.0.0.1:9/feed"};
-    return rig.Logged(
-        [&] { return model::RunGdaxSell(rig.services, info, 1.05, hold, 2, sandbox, timing); });
+    model::Gdax adapter(info, rig.services);
+    return rig.Logged([&] {
+      // The sandbox run goes through the adapter's Sell, as the command calls it.
+      if (sandbox) return adapter.Sell(1.05, hold, 2, true);
+      return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing);
+    });
   }
 
   // The bodies of the sell orders the fake received.
@@ -176,9 +181,8 @@ TEST_F(GdaxSellTest, ASellThatReachedGdaxAfterAllIsNotPlacedAgain) {
   ASSERT_TRUE(created);
   rig.clock.Advance(created->Time + std::chrono::minutes(1) - rig.clock.Now());
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
-  gdax.OverrideOnce("/orders", testsupport::FakeResponse::Dropped());
-  // What the lost request placed.
-  gdax.AddOrder("BTC-EUR", "sell", "6299.99000000", "0.50000000");
+  // The sell is placed, but its reply is lost.
+  gdax.DropReplyOnce("POST /orders");
   auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
   ASSERT_FALSE(status);
   // It looked, found the order and placed no second one.
@@ -265,11 +269,11 @@ TEST_F(GdaxSellTest, EndsOnAFeedItCannotReadOrReach) {
   ASSERT_FALSE(status);
   EXPECT_THAT(status.error().message, AllOf(StartsWith("json: "), HasSubstr("not json")));
 
-  timing.quietLimit = std::chrono::seconds(10);
+  rig.services.endpoints.gdaxRest = gdax.BaseUrl();
   model::ExchangeInfo info;
-  info.REST.URI = gdax.BaseUrl();
   info.WebSocket.URI = "ws://127.0.0.1:9/feed";
-  status = model::RunGdaxSell(rig.services, info, 1.05, hold, 2, false, timing);
+  model::Gdax adapter(info, rig.services);
+  status = model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message, "websocket: connect 127.0.0.1: connection refused");
 }
