@@ -87,7 +87,14 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
 }
 
 void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw) {
-  if (message.UserId != credentials_.userId) return;
+  if (message.UserId != credentials_.userId) {
+    // The feed's own errors name no user; the subscription's failure (a wrong key, say) would
+    // otherwise leave the loop listening to nothing without a word.
+    if (message.UserId.empty() && message.Type == "error") {
+      report_.Log("GDAX feed error: " + message.Message);
+    }
+    return;
+  }
   const gdax::GdaxMsgType type = gdax::NewGdaxMsgType(message.Type);
   const gdax::GdaxMsgReason reason = gdax::NewGdaxMsgReason(message.Reason);
   const bool worthNotice = type != gdax::GdaxMsgType::Received &&

@@ -43,6 +43,9 @@ const std::string kHeartbeat =
     R"({"type":"heartbeat","sequence":90,"last_trade_id":20,"product_id":"BTC-EUR",)"
     R"("time":"2014-11-07T08:19:28.464459Z"})";
 
+// An error of the feed itself, which names no user.
+const std::string kFeedError = R"({"type":"error","message":"Authentication Failed"})";
+
 // One connection of a scenario: wait for the subscription and the heartbeat switch, send
 // `messages`, then end as `then` says ("close" with `code`, "drop", "silent").
 struct Connection {
@@ -117,7 +120,7 @@ TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
   gdax.Fill(buy);
   const std::string mine = Done(kUser, buy, "buy", "filled");
-  auto status = Sell({{{Done("someone-else", "o-1", "buy", "filled"), kHeartbeat,
+  auto status = Sell({{{Done("someone-else", "o-1", "buy", "filled"), kHeartbeat, kFeedError,
                         Done(kUser, "o-2", "buy", "canceled"), mine}}});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message, kEnded);
@@ -135,6 +138,7 @@ TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
   EXPECT_THAT(rig.Notices("title"), ElementsAre("GDAX - INFO", "GDAX - Done Buy (Reason: Filled)",
                                                 "GDAX - New Sell", "GDAX - ERROR"));
   EXPECT_THAT(rig.log, HasSubstr(R"("price":"6299.99")"));
+  EXPECT_THAT(rig.log, HasSubstr("GDAX feed error: Authentication Failed"));
 }
 
 TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedQuantity) {

@@ -325,11 +325,4 @@ TEST_F(GdaxTest, SandboxClientsUseTheSandboxRestEndpoint) {
   EXPECT_THAT(fake_.Calls(), IsEmpty());
 }
 
-TEST_F(GdaxTest, SellIsNotThereYet) {
-  auto sell = exchange_->Sell(1.05, {}, 2, false);
-  ASSERT_FALSE(sell.has_value());
-  EXPECT_EQ(sell.error().message, "gdax: the sell loop is not implemented yet");
-  EXPECT_THAT(fake_.Calls(), IsEmpty());
-}
-
 }  // namespace
