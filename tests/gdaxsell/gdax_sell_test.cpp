@@ -196,7 +196,7 @@ TEST_F(GdaxSellTest, ASellThatReachedGdaxAfterAllIsNotPlacedAgain) {
 }
 
 TEST_F(GdaxSellTest, ALostConnectionIsReopenedWithAFreshSubscription) {
-  timing.quietLimit = std::chrono::milliseconds(300);
+  timing.quietLimit = std::chrono::milliseconds(1500);
   rig.clock.StepOnEveryRead(std::chrono::seconds(1));
   struct Case {
     const char* name;
