@@ -11,7 +11,7 @@
 #include "command/flag.h"
 #include "command/ladder.h"
 #include "command/options.h"
-#include "net/http.h"
+#include "model/pushover_session.h"
 #include "notify/pushover.h"
 
 namespace command {
@@ -98,24 +98,6 @@ net::Result<std::optional<std::chrono::nanoseconds>> RepeatOption() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Hours(*hours));
 }
 
-// The Pushover keys and client of one run, asked for once and used by every repetition.
-struct Notices {
-  std::unique_ptr<net::HttpClient> http;
-  notify::Pushover api;
-  notify::PushoverKeys keys;
-};
-
-// Asks for the Pushover keys and verifies a typed user key with the service.
-net::Status AskForNotices(const model::Services& services, Notices& notices) {
-  notices.http = std::make_unique<net::HttpClient>(services.http);
-  notices.api = notify::Pushover{notices.http.get(), services.endpoints.pushoverApi};
-  auto keys = notify::PushoverPromptForKeys(services.prompt);
-  if (!keys) return net::Fail(keys.error());
-  notices.keys = std::move(*keys);
-  if (notices.keys.userKey.empty()) return {};
-  return notify::PushoverVerifyRecipient(notices.api, notices.keys.appKey, notices.keys.userKey);
-}
-
 Repetition RepetitionOf(const model::Services& services, const notify::Pushover& api) {
   Repetition repetition;
   repetition.clock = services.clock != nullptr ? services.clock : &net::SystemClock();
@@ -165,16 +147,19 @@ int BuyCommand::Run(const std::vector<std::string>& /*args*/) {
 
   const auto client = exchange.GetClient(!test);
   if (!client) return ReturnError(client.error());
-  Notices notices;
+  // Outside test mode the Pushover keys are asked for and checked before any order goes out.
+  std::unique_ptr<model::PushoverSession> notices;
   if (!test) {
-    if (auto ready = AskForNotices(Services(), notices); !ready) return ReturnError(ready.error());
+    auto asked = model::PushoverSession::Ask(Services());
+    if (!asked) return ReturnError(asked.error());
+    notices = std::move(*asked);
   }
   if (auto done = buy(*client, exchange, *options, *Services().out); !done) {
     return ReturnError(done.error());
   }
   if (!period->has_value()) return 0;
-  buyEvery(**period, *client, exchange, *options, notices.keys,
-           RepetitionOf(Services(), notices.api));
+  buyEvery(**period, *client, exchange, *options, notices->Keys(),
+           RepetitionOf(Services(), notices->Api()));
   return 0;
 }
 

@@ -13,6 +13,12 @@ namespace {
 // Exchanges keep amounts to 8 decimals, which may round the sent quantity up by half a unit.
 constexpr double kAmountSlack = 1e-8;
 
+// The pauses after the second and later refusals: two minutes, doubling up to an hour.
+constexpr std::chrono::minutes kFirstPause{2};
+constexpr std::chrono::hours kLongestPause{1};
+// How often the user hears of a sell that is refused again and again.
+constexpr std::chrono::hours kNoticeEvery{1};
+
 bool FitsAmount(double amount, double quantity) {
   return amount <= quantity + kAmountSlack;
 }
@@ -22,26 +28,60 @@ std::string Describe(const std::string& market, double quantity, double price) {
          net::json::FormatNumber(price);
 }
 
+std::chrono::nanoseconds PauseAfter(int refusals) {
+  std::chrono::nanoseconds pause = kFirstPause;
+  for (int i = 2; i < refusals && pause < kLongestPause; ++i) pause *= 2;
+  return std::min<std::chrono::nanoseconds>(pause, kLongestPause);
+}
+
 }  // namespace
 
 void PendingSells::Place(PollPart& part, PollReporter& report, const std::string& market,
-                         double quantity, double price, const std::vector<PolledOrder>& openNow) {
-  Attempt(part, report, Owed{market, quantity, price, {}, false, false}, openNow);
+                         double quantity, double price, const std::vector<PolledOrder>& openNow,
+                         Time now) {
+  Owed owed;
+  owed.market = market;
+  owed.quantity = quantity;
+  owed.price = price;
+  Attempt(part, report, std::move(owed), openNow, now);
 }
 
 void PendingSells::Attempt(PollPart& part, PollReporter& report, Owed owed,
-                           const std::vector<PolledOrder>& openNow) {
+                           const std::vector<PolledOrder>& openNow, Time now) {
   auto placed = part.PlaceSell(owed.market, owed.quantity, owed.price);
-  if (placed) return;
-  report.Error(placed.error());
-  owed.openBefore.clear();
-  for (const PolledOrder& order : openNow) owed.openBefore.insert(order.id);
-  owed.openCompared = owed.fillsCompared = false;
+  if (placed) {
+    // Seen in a later snapshot, the loop's own order is no sign of an earlier lost attempt.
+    claimed_.insert(*placed);
+    return;
+  }
+  if (placed.error().refused) {
+    Refused(report, owed, placed.error(), now);
+  } else {
+    report.Error(placed.error());
+    owed.refused = false;
+    owed.openBefore.clear();
+    for (const PolledOrder& order : openNow) owed.openBefore.insert(order.id);
+    owed.openCompared = owed.fillsCompared = false;
+  }
   owed_.push_back(std::move(owed));
 }
 
+void PendingSells::Refused(PollReporter& report, Owed& owed, const net::Error& error, Time now) {
+  owed.refused = true;
+  ++owed.refusals;
+  // The first retry comes at the next pass; the pauses start after the second refusal.
+  owed.due = owed.refusals == 1 ? now : now + PauseAfter(owed.refusals);
+  if (!owed.told || now - owed.toldAt >= kNoticeEvery) {
+    report.Error(error);
+    owed.told = true;
+    owed.toldAt = now;
+  } else {
+    report.LogError(error);
+  }
+}
+
 bool PendingSells::Settle(const Owed& owed, const std::string& orderId) {
-  if (!settledBy_.insert(orderId).second) return false;
+  if (!claimed_.insert(orderId).second) return false;
   net::Log(Describe(owed.market, owed.quantity, owed.price) +
            ": found on the exchange, not placed again");
   return true;
@@ -50,6 +90,8 @@ bool PendingSells::Settle(const Owed& owed, const std::string& orderId) {
 void PendingSells::SeeOpened(const std::vector<PolledOrder>& opened) {
   std::erase_if(owed_, [&](Owed& owed) {
     owed.openCompared = true;
+    // A refused order is not on the exchange; whatever matches it is some other order.
+    if (owed.refused) return false;
     return std::ranges::any_of(opened, [&](const PolledOrder& order) {
       // An open sell keeps its exact limit price; its amount shrinks as it is executed.
       return order.side == OrderSide::Sell && order.market == owed.market &&
@@ -62,6 +104,7 @@ void PendingSells::SeeOpened(const std::vector<PolledOrder>& opened) {
 void PendingSells::SeeFills(const std::vector<PolledFill>& fills) {
   std::erase_if(owed_, [&](Owed& owed) {
     owed.fillsCompared = true;
+    if (owed.refused) return false;
     return std::ranges::any_of(fills, [&](const PolledFill& fill) {
       // A limit sell is executed at its price or better.
       return fill.side == OrderSide::Sell && fill.market == owed.market &&
@@ -72,14 +115,15 @@ void PendingSells::SeeFills(const std::vector<PolledFill>& fills) {
 }
 
 void PendingSells::Retry(PollPart& part, PollReporter& report,
-                         const std::vector<PolledOrder>& openNow) {
+                         const std::vector<PolledOrder>& openNow, Time now) {
   std::vector<Owed> due;
   std::vector<Owed> waiting;
   for (Owed& owed : owed_) {
-    (owed.openCompared && owed.fillsCompared ? due : waiting).push_back(std::move(owed));
+    const bool ready = owed.refused ? owed.due <= now : owed.openCompared && owed.fillsCompared;
+    (ready ? due : waiting).push_back(std::move(owed));
   }
   owed_ = std::move(waiting);
-  for (Owed& owed : due) Attempt(part, report, std::move(owed), openNow);
+  for (Owed& owed : due) Attempt(part, report, std::move(owed), openNow, now);
 }
 
 void PendingSells::LogOwed() const {

@@ -1,6 +1,7 @@
 #include "model/poll_loop.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "pricing/pricing.h"
@@ -13,12 +14,12 @@ bool Listed(const std::vector<PolledOrder>& orders, const std::string& id) {
   return std::ranges::any_of(orders, [&](const PolledOrder& order) { return order.id == id; });
 }
 
-// The part of a filled amount that is sold on a market on the hold list: a small fixed amount of
-// the two large currencies, never more than was bought.
-double HeldQuantity(Currency base, double filled) {
-  if (base == Currency::BTC) return std::min(0.01, filled);
-  if (base == Currency::ETH) return std::min(0.02, filled);
-  return filled;
+// What is sold of one buy order on a market on the hold list: a small fixed amount of the two
+// large currencies; none (the whole amount is sold) for the others.
+std::optional<pricing::Decimal> FixedQuantity(Currency base) {
+  if (base == Currency::BTC) return pricing::Decimal(0.01);
+  if (base == Currency::ETH) return pricing::Decimal(0.02);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -43,6 +44,7 @@ net::Status PollLoop::Start() {
 }
 
 void PollLoop::Pass() {
+  passStart_ = clock_.Steady();
   Listen();
   Sell();
   part_.AfterPass(report_, clock_, stop_);
@@ -87,7 +89,7 @@ void PollLoop::Sell() {
   }
   pending_.SeeFills(fresh);
   for (const PolledFill& fill : fresh) report_.Filled(fill, part_.FillNoticeNeedsSide());
-  pending_.Retry(part_, report_, open_);
+  pending_.Retry(part_, report_, open_, passStart_);
   Answer(fresh);
 }
 
@@ -96,23 +98,37 @@ void PollLoop::Answer(const std::vector<PolledFill>& fills) {
   for (std::size_t i = 0; i < fills.size(); ++i) {
     const PolledFill& fill = fills[i];
     if (merged[i] || fill.side != OrderSide::Buy) continue;
-    double filled = fill.amount;
+    // Amounts are summed as the decimals the exchange wrote, so 0.1 and 0.2 sell 0.3.
+    pricing::Decimal quantity = Quantity(fill);
     for (std::size_t j = i + 1; j < fills.size() && part_.MergesFillsAtOnePrice(); ++j) {
       const PolledFill& later = fills[j];
       if (!merged[j] && later.side == fill.side && later.market == fill.market &&
           later.price == fill.price) {
-        filled += later.amount;
+        quantity += Quantity(later);
         merged[j] = true;
       }
     }
+    // A held order whose fixed quantity is sold already gets nothing more.
+    if (!quantity.IsPositive()) continue;
     const double price = pricing::Multiply(fill.price, multiplier_, part_.Precision(fill.market));
-    pending_.Place(part_, report_, fill.market, Quantity(fill.market, filled), price, open_);
+    pending_.Place(part_, report_, fill.market, quantity.ToDouble(), price, open_, passStart_);
   }
 }
 
-double PollLoop::Quantity(const std::string& market, double filled) {
-  if (!hold_.HasMarket(market)) return filled;
-  return HeldQuantity(part_.BaseCurrency(market), filled);
+pricing::Decimal PollLoop::Quantity(const PolledFill& fill) {
+  const pricing::Decimal amount(fill.amount);
+  if (!hold_.HasMarket(fill.market)) return amount;
+  const auto fixed = FixedQuantity(part_.BaseCurrency(fill.market));
+  if (!fixed) return amount;
+  // The fixed quantity belongs to the buy order, however many parts it is filled in: all its
+  // sells add up to the smaller of the fixed quantity and what has filled so far.
+  Held& held = held_[fill.orderId.empty() ? fill.key : fill.orderId];
+  held.filled += amount;
+  const pricing::Decimal cap = held.filled < *fixed ? held.filled : *fixed;
+  const pricing::Decimal share = cap - held.sold;
+  if (!share.IsPositive()) return {};
+  held.sold += share;
+  return share;
 }
 
 }  // namespace model

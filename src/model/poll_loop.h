@@ -5,6 +5,7 @@
 // exchange held before the first snapshots is never acted on.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "model/poll_part.h"
 #include "model/poll_report.h"
 #include "net/result.h"
+#include "pricing/decimal.h"
 
 namespace model {
 
@@ -37,7 +39,15 @@ class PollLoop {
   void Listen();
   void Sell();
   void Answer(const std::vector<PolledFill>& fills);
-  double Quantity(const std::string& market, double filled);
+  // What is sold for one buy fill: its whole amount, or on a held market its order's share of
+  // the fixed quantity.
+  pricing::Decimal Quantity(const PolledFill& fill);
+
+  // What one buy order on a held market has filled, and what the loop has sold of it.
+  struct Held {
+    pricing::Decimal filled;
+    pricing::Decimal sold;
+  };
 
   PollPart& part_;
   net::Clock& clock_;
@@ -48,6 +58,8 @@ class PollLoop {
   std::vector<PolledOrder> open_;  // advanced only by a pass that compared it in full
   std::set<std::string> seen_;     // every fill key seen since the start
   PendingSells pending_;
+  std::map<std::string, Held> held_;  // by order, for the orders of held markets
+  PendingSells::Time passStart_{};
 };
 
 }  // namespace model

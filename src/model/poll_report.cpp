@@ -85,6 +85,10 @@ void PollReporter::Error(const net::Error& error) {
   }
 }
 
+void PollReporter::LogError(const net::Error& error) {
+  net::Log(error.message);
+}
+
 void PollReporter::Line(std::string_view tag, std::string_view json) {
   // One write and a flush per line, so a line is never left half-printed.
   std::string line;

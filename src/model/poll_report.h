@@ -37,6 +37,8 @@ class PollReporter {
   void Filled(const PolledFill& fill, bool needsSide);
   // The error's text in the log and, at levels other than 0, as a notice.
   void Error(const net::Error& error);
+  // The error's text in the log only, for an error the user was told of recently.
+  void LogError(const net::Error& error);
 
  private:
   void Line(std::string_view tag, std::string_view json);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -37,6 +38,7 @@ enum class Outcome {
   Placed,           // the order stands on the exchange
   Refused,          // the exchange said no
   Lost,             // the order stands, but the answer never came
+  Unanswered,       // the request never reached the exchange, and no answer came
   LostAndExecuted,  // the order was executed at once, and the answer never came
 };
 
@@ -53,6 +55,8 @@ class Exchange final : public model::PollPart {
   bool merges = true;
   bool needsSide = false;
   std::vector<std::string> credentials;
+  // The exchange's own work after each pass, when a test gives one.
+  std::function<void(model::PollReporter&, net::Clock&, const net::StopToken&)> afterPass;
 
   std::string_view DisplayName() const override { return "Fake"; }
   std::vector<std::string> CredentialNames() const override { return {"API key", "API secret"}; }
@@ -88,6 +92,8 @@ class Exchange final : public model::PollPart {
       case Outcome::Lost:
         open.push_back(Order(id, model::OrderSide::Sell, market, quantity, price));
         return net::Fail("POST api.example: operation timed out");
+      case Outcome::Unanswered:
+        return net::Fail("POST api.example: HTTP 502");
       case Outcome::LostAndExecuted:
         fills.push_back(
             Fill(std::string("T").append(id), id, model::OrderSide::Sell, market, quantity, price));
@@ -107,6 +113,10 @@ class Exchange final : public model::PollPart {
   }
   bool MergesFillsAtOnePrice() const override { return merges; }
   bool FillNoticeNeedsSide() const override { return needsSide; }
+  void AfterPass(model::PollReporter& report, net::Clock& clock,
+                 const net::StopToken& stop) override {
+    if (afterPass) afterPass(report, clock, stop);
+  }
 };
 
 struct Notice {

@@ -189,9 +189,9 @@ TEST_F(PollLoopTest, RefusedSellIsTriedAgainAtTheNextPassAndPlacedOnce) {
                                             "Fake - ERROR", "Fake - Open Sell"));
 }
 
-TEST_F(PollLoopTest, EachFailureOfAnOwedSellIsReported) {
+TEST_F(PollLoopTest, EachUnansweredAttemptOfAnOwedSellIsReported) {
   Start(1);
-  exchange.outcomes = {Outcome::Refused, Outcome::Refused, Outcome::Refused};
+  exchange.outcomes = {Outcome::Unanswered, Outcome::Unanswered, Outcome::Unanswered};
   exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
   for (int i = 0; i < 4; ++i) Pass();
   EXPECT_EQ(exchange.sent.size(), 4u);
@@ -222,7 +222,7 @@ TEST_F(PollLoopTest, LostAnswerIsNotPlacedAgainWhenTheOrderWasExecutedAtOnce) {
 
 TEST_F(PollLoopTest, SellExecutedBelowTheOwedPriceIsNoProof) {
   Start();
-  exchange.outcomes = {Outcome::Refused};
+  exchange.outcomes = {Outcome::Unanswered};
   exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
   Pass();
   // A limit sell at 7350 is never executed at 7300: this is some other order.
@@ -234,7 +234,7 @@ TEST_F(PollLoopTest, SellExecutedBelowTheOwedPriceIsNoProof) {
 TEST_F(PollLoopTest, SellThatStoodBeforeTheAttemptIsNoProof) {
   exchange.open = {Order("9", OrderSide::Sell, "btceur", 0.5, 7350)};
   Start();
-  exchange.outcomes = {Outcome::Refused};
+  exchange.outcomes = {Outcome::Unanswered};
   exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
   Pass();
   exchange.open.clear();
@@ -260,7 +260,7 @@ TEST_F(PollLoopTest, OwedSellWaitsUntilTheOpenOrdersCouldBeCompared) {
 
 TEST_F(PollLoopTest, OneStandingOrderSettlesOnlyOneOfTwoEqualDebts) {
   Start();
-  exchange.outcomes = {Outcome::Lost, Outcome::Refused};
+  exchange.outcomes = {Outcome::Lost, Outcome::Unanswered};
   exchange.merges = false;
   exchange.fills = {Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000),
                     Fill("t2", "2", OrderSide::Buy, "btceur", 0.5, 7000)};
@@ -315,6 +315,153 @@ TEST_F(PollLoopTest, FinishLogsTheSellsStillOwed) {
   loop->Finish();
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("sell btceur 0.5 at 7350: not placed"));
+}
+
+// Passes one minute apart on the test clock, as the ticker runs them.
+class TimedPollLoopTest : public PollLoopTest {
+ protected:
+  // Runs passes until `minutes` have gone by; returns the minutes at which sells were sent.
+  std::vector<int> PassFor(int minutes) {
+    std::vector<int> sentAt;
+    for (int minute = 1; minute <= minutes; ++minute) {
+      clock.Advance(std::chrono::minutes(1));
+      const std::size_t before = exchange.sent.size();
+      log += Pass();
+      for (std::size_t i = before; i < exchange.sent.size(); ++i) sentAt.push_back(minute);
+    }
+    return sentAt;
+  }
+
+  std::string log;  // what the passes wrote to the log
+};
+
+TEST_F(TimedPollLoopTest, SellRefusedForGoodIsTriedWithGrowingPausesAndNotifiedOnceAnHour) {
+  Start(1);
+  exchange.outcomes = std::deque<Outcome>(100, Outcome::Refused);
+  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
+  const std::vector<int> sentAt = PassFor(60);
+  // The next pass, then pauses of 2, 4, 8, 16 and 32 minutes.
+  EXPECT_THAT(sentAt, ElementsAre(1, 2, 4, 8, 16, 32));
+  EXPECT_THAT(notices.Titles(), ElementsAre("Fake - ERROR"));
+  // Every refusal is in the log.
+  std::size_t logged = 0;
+  for (auto at = log.find("Minimum order size"); at != std::string::npos;
+       at = log.find("Minimum order size", at + 1)) {
+    ++logged;
+  }
+  EXPECT_EQ(logged, 6u);
+  // Then an hour at the most between two tries, and a notice an hour.
+  EXPECT_THAT(PassFor(180), ElementsAre(4, 64, 124)) << "minutes after the first hour";
+  EXPECT_EQ(notices.Titles().size(), 4u);
+  EXPECT_EQ(loop->OwedSells(), 1u);
+  testing::internal::CaptureStderr();
+  loop->Finish();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("sell btceur 0.5 at 7350: not placed"));
+}
+
+TEST_F(TimedPollLoopTest, RefusedSellIsPlacedOnceTheRefusalLifts) {
+  Start();
+  exchange.outcomes = {Outcome::Refused, Outcome::Refused, Outcome::Refused};
+  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
+  EXPECT_THAT(PassFor(10), ElementsAre(1, 2, 4, 8));
+  EXPECT_EQ(loop->OwedSells(), 0u);
+  EXPECT_EQ(exchange.open.size(), 1u);
+}
+
+TEST_F(TimedPollLoopTest, SellRefusedWhileAnEqualOrderAppearsIsStillPlaced) {
+  Start();
+  exchange.outcomes = {Outcome::Refused};
+  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
+  PassFor(1);
+  // The refused order is not on the exchange, so an equal one is someone else's.
+  exchange.open.push_back(Order("9", OrderSide::Sell, "btceur", 0.5, 7350));
+  PassFor(1);
+  EXPECT_EQ(exchange.sent.size(), 2u);
+  EXPECT_EQ(loop->OwedSells(), 0u);
+}
+
+TEST_F(PollLoopTest, OwnEarlierSellNeverSettlesALaterDebt) {
+  Start();
+  // The open orders cannot be fetched in this pass, so the kept snapshot goes stale.
+  exchange.failOpen = true;
+  exchange.merges = false;
+  exchange.outcomes = {Outcome::Placed, Outcome::Unanswered};
+  exchange.fills = {Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000),
+                    Fill("t2", "2", OrderSide::Buy, "btceur", 0.5, 7000)};
+  Pass();
+  // The first sell stands; it shows up as new now, and it is the loop's own.
+  exchange.failOpen = false;
+  Pass();
+  EXPECT_THAT(exchange.sent,
+              ElementsAre(SentSell{"btceur", 0.5, 7350}, SentSell{"btceur", 0.5, 7350},
+                          SentSell{"btceur", 0.5, 7350}));
+  EXPECT_EQ(loop->OwedSells(), 0u);
+}
+
+TEST_F(PollLoopTest, SummedAmountsAreTheExactDecimalSums) {
+  struct Case {
+    std::vector<double> amounts;
+    double sold;
+  } cases[] = {
+      {{0.1, 0.2}, 0.3}, {{0.1, 0.2, 0.3}, 0.6}, {{0.00000001, 0.00000002}, 0.00000003},
+      {{1.1, 2.2}, 3.3}, {{0.7, 0.1}, 0.8},
+  };
+  Start();
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    for (double amount : c.amounts) {
+      exchange.fills.push_back(Fill("t" + std::to_string(exchange.fills.size()), std::to_string(n),
+                                    OrderSide::Buy, "btceur", amount, 1000 + n));
+    }
+  }
+  Pass();
+  ASSERT_EQ(exchange.sent.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(exchange.sent[i].quantity, cases[i].sold) << i;
+  }
+}
+
+TEST_F(PollLoopTest, HeldOrderFilledInPartsSellsTheFixedQuantityOnceInAll) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> passes;  // the parts filled before each pass
+    std::vector<double> sold;
+  } cases[] = {
+      {"three parts in three passes", {{0.4}, {0.3}, {0.3}}, {0.01}},
+      {"three parts in one pass", {{0.4, 0.3, 0.3}}, {0.01}},
+      {"small parts up to the fixed quantity", {{0.004}, {0.004}, {0.004}}, {0.004, 0.004, 0.002}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::Exchange fresh;
+    fake::RecordingNotifier quiet;
+    std::ostringstream lines;
+    model::PollReporter reporter("Fake", 0, lines, quiet);
+    model::PollLoop held(fresh, reporter, 1.05, {"btceur"}, clock, stop);
+    ASSERT_TRUE(held.Start());
+    int part = 0;
+    for (const auto& parts : c.passes) {
+      for (double amount : parts) {
+        fresh.fills.push_back(
+            Fill("t" + std::to_string(++part), "1", OrderSide::Buy, "btceur", amount, 7000));
+      }
+      held.Pass();
+    }
+    std::vector<double> sold;
+    for (const auto& sent : fresh.sent) sold.push_back(sent.quantity);
+    EXPECT_EQ(sold, c.sold);
+  }
+}
+
+TEST_F(PollLoopTest, TwoHeldOrdersAtOnePriceEachSellTheirFixedQuantity) {
+  Start(2, {"btceur"});
+  exchange.fills = {Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000),
+                    Fill("t2", "2", OrderSide::Buy, "btceur", 0.5, 7000),
+                    Fill("t3", "1", OrderSide::Buy, "btceur", 0.5, 7000)};
+  Pass();
+  EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.02, 7350}));
 }
 
 }  // namespace

@@ -124,4 +124,19 @@ TEST_F(PollSellTest, PassErrorsDoNotEndTheLoop) {
   EXPECT_THAT(Notices("title"), ElementsAre("Fake - ERROR", "Fake - ERROR"));
 }
 
+TEST_F(PollSellTest, WorkAfterEachPassPausesOnTheLoopsClockAndSeesTheStop) {
+  // Wake-ups: tick, pause, tick, pause; the rig asks for the stop after the fourth.
+  passes = 3;
+  std::vector<bool> stopped;
+  exchange.afterPass = [&](model::PollReporter&, net::Clock& pausing, const net::StopToken& token) {
+    EXPECT_EQ(&pausing, &clock);
+    // A pause of the exchange's own, such as between two renewals.
+    pausing.SleepUntil(pausing.Now() + std::chrono::seconds(5));
+    stopped.push_back(token.Requested());
+  };
+  ASSERT_TRUE(Sell(0));
+  EXPECT_THAT(stopped, ElementsAre(false, true));
+  EXPECT_EQ(clock.Sleeps().size(), 4u);
+}
+
 }  // namespace

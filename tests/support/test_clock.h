@@ -25,12 +25,18 @@ class TestClock final : public net::Clock {
   TimePoint Now() override {
     const TimePoint now = now_;
     now_ += step_;
+    steady_ += step_;
     return now;
   }
+  // Moves on with every move of Now() except StepWall(); waits on it pass through SleepUntil().
+  SteadyPoint Steady() override { return steady_; }
   // WaitUntil() of the base sleeps here too, so a wait also jumps.
   void SleepUntil(TimePoint when) override {
     sleeps_.push_back(when);
-    if (when > now_) now_ = when;
+    if (when > now_) {
+      steady_ += when - now_;
+      now_ = when;
+    }
     if (onWake_) onWake_(sleeps_.size());
   }
 
@@ -39,7 +45,12 @@ class TestClock final : public net::Clock {
   // that never ends.
   void OnWake(std::function<void(std::size_t sleeps)> onWake) { onWake_ = std::move(onWake); }
 
-  void Advance(Duration by) { now_ += by; }
+  void Advance(Duration by) {
+    now_ += by;
+    steady_ += by;
+  }
+  // Steps the wall clock alone, as a time sync or the user does; `by` may be negative.
+  void StepWall(Duration by) { now_ += by; }
   // Moves time on by `step` at every reading, for code that needs a new time at every request
   // (signed nonces); zero by default.
   void StepOnEveryRead(Duration step) { step_ = step; }
@@ -48,6 +59,7 @@ class TestClock final : public net::Clock {
 
  private:
   TimePoint now_;
+  SteadyPoint steady_{std::chrono::hours(1)};
   Duration step_{};
   std::vector<TimePoint> sleeps_;
   std::function<void(std::size_t)> onWake_;
