@@ -56,7 +56,7 @@ net::Status ReadSide(simdjson::dom::element element, std::string_view name,
   if (element.get(items) != simdjson::SUCCESS) {
     return net::Fail(net::decode::WrongKind(net::decode::Member(name), "a list", element));
   }
-  entries.resize(items.size());
+  entries.assign(items.size(), GdaxBookEntry{});
   std::size_t i = 0;
   for (auto item : items) {
     if (auto status = ReadEntry(item, entries[i++]); !status) return status;

@@ -92,7 +92,8 @@ class GdaxClient {
 // The state of a paged listing. GDAX answers each page with the cursors "CB-BEFORE" (newer
 // items) and "CB-AFTER" (older items); the next page is asked for with after=<CB-AFTER>. The
 // walk ends after a failed page, a page without a CB-AFTER cursor, an empty page, or a page
-// whose CB-AFTER is the cursor it was asked with (a server that does not move on).
+// whose CB-AFTER is the cursor it was asked with (a server that does not move on). A pager must
+// not outlive the client that made it.
 template <class Record>
 class GdaxPager {
  public:
