@@ -29,10 +29,27 @@ def bitstamp_book(levels):
             '"bids": [%s], "asks": [%s]}' % (bids, asks)).encode()
 
 
-class Server:
-    """Answers every request with one fixed body, on a kept-alive HTTP/1.1 connection."""
+def gdax_book(orders):
+    """A reply of GDAX's documented level-3 book shape with `orders` bids and asks, one entry
+    per order with its id."""
+    rng = random.Random(42)
+    bids = ",".join('["%.2f", "%.8f", "3b0f1225-7f84-490b-a29f-%012x"]' %
+                    (70000 - 0.01 * i, rng.uniform(0.001, 5), i) for i in range(orders))
+    asks = ",".join('["%.2f", "%.8f", "da863862-25f4-4868-ac41-%012x"]' %
+                    (70000.01 + 0.01 * i, rng.uniform(0.001, 5), i) for i in range(orders))
+    return ('{"sequence": 3428591746, "bids": [%s], "asks": [%s]}' % (bids, asks)).encode()
 
-    def __init__(self, body):
+
+GDAX_PRODUCTS = (b'[{"id": "BTC-EUR", "base_currency": "BTC", "quote_currency": "EUR", '
+                 b'"base_min_size": "0.01", "base_max_size": "10000.00", "quote_increment": "0.01"}]')
+
+
+class Server:
+    """Answers every request with one fixed body (or the body `routes` gives for its path), on a
+    kept-alive HTTP/1.1 connection."""
+
+    def __init__(self, body, routes=None):
+        routes = routes or {}
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
 
@@ -40,11 +57,12 @@ class Server:
                 length = int(self.headers.get("Content-Length") or 0)
                 if length:
                     self.rfile.read(length)
+                reply = routes.get(self.path.split("?")[0], body)
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Content-Length", str(len(reply)))
                 self.end_headers()
-                self.wfile.write(body)
+                self.wfile.write(reply)
 
             do_GET = do_POST = answer
 
@@ -69,20 +87,12 @@ def run(argv, env=None):
         return wall, int(report.read().split()[-1]) * 1024
 
 
-def main():
-    build = sys.argv[1]
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 8
-    binary = os.path.join(build, "dipharvester")
-    parse_floor = os.path.join(build, "bench", "parse_floor")
-
-    body = bitstamp_book(50_000)
-    server = Server(body)
+def measure(title, binary, parse_floor, body, server, env, book, fetch, runs):
+    """Times `book` beside its floor (`fetch` plus a bare parse of `body`) and prints the ratios
+    of the performance targets."""
     with tempfile.NamedTemporaryFile(suffix=".json") as saved:
         saved.write(body)
         saved.flush()
-        env = dict(os.environ, DIPHARVESTER_BITSTAMP_REST=server.url)
-        book = [binary, "book", "--exchange=Bitstamp", "--market=btceur", "--side=bids", "--agg=1"]
-        fetch = ["curl", "-s", "-o", "/dev/null", "-X", "POST", server.url + "/order_book/btceur/"]
         times = {"book": [], "fetch": [], "parse": [], "exchanges": []}
         rss = {"book": [], "exchanges": []}
         for _ in range(runs):
@@ -97,7 +107,7 @@ def main():
     peak = {name: statistics.median(values) for name, values in rss.items()}
     floor = med["fetch"] + med["parse"]
     mb = 1 << 20
-    print("Bitstamp book, 50,000 levels a side (%.1f MB), medians of %d runs" % (len(body) / mb, runs))
+    print("%s (%.1f MB), medians of %d runs" % (title, len(body) / mb, runs))
     print("  book        %7.1f ms   peak RSS %6.1f MB" % (med["book"] * 1e3, peak["book"] / mb))
     print("  fetch       %7.1f ms   (curl)" % (med["fetch"] * 1e3))
     print("  parse       %7.1f ms   (bare simdjson)" % (med["parse"] * 1e3))
@@ -105,6 +115,31 @@ def main():
     print("  wall / floor:             %.2f   (target <= 1.2)" % (med["book"] / floor))
     print("  RSS above start / body:   %.2f   (target <= 2)" %
           ((peak["book"] - peak["exchanges"]) / len(body)))
+
+
+def main():
+    build = sys.argv[1]
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 8
+    binary = os.path.join(build, "dipharvester")
+    parse_floor = os.path.join(build, "bench", "parse_floor")
+
+    body = bitstamp_book(50_000)
+    server = Server(body)
+    env = dict(os.environ, DIPHARVESTER_BITSTAMP_REST=server.url)
+    book = [binary, "book", "--exchange=Bitstamp", "--market=btceur", "--side=bids", "--agg=1"]
+    fetch = ["curl", "-s", "-o", "/dev/null", "-X", "POST", server.url + "/order_book/btceur/"]
+    measure("Bitstamp book, 50,000 levels a side", binary, parse_floor, body, server, env, book,
+            fetch, runs)
+
+    # GDAX's book is the level-3 one; the command also reads the product list (the market's
+    # check and its precision), which the floor leaves out.
+    body = gdax_book(50_000)
+    server = Server(body, {"/products": GDAX_PRODUCTS})
+    env = dict(os.environ, DIPHARVESTER_GDAX_REST=server.url)
+    book = [binary, "book", "--exchange=GDAX", "--market=BTC-EUR", "--side=bids", "--agg=1"]
+    fetch = ["curl", "-s", "-o", "/dev/null", server.url + "/products/BTC-EUR/book?level=3"]
+    measure("GDAX level-3 book, 50,000 orders a side", binary, parse_floor, body, server, env,
+            book, fetch, runs)
 
 
 if __name__ == "__main__":
