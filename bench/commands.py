@@ -1,7 +1,7 @@
 """Times whole dipharvester commands against a local stand-in of an exchange, side by side with
 the floor of the same work, and prints the ratios the performance targets are stated in.
 
-    /usr/bin/python3 bench/commands.py BUILD_DIR [RUNS]
+    /usr/bin/python3 bench/commands.py BUILD_DIR [RUNS [EXCHANGE...]]
 
 The floor of `book` is a bare fetch of the same reply (the curl tool) plus a bare simdjson parse
 of it (bench/tools/parse_floor). Peak RSS is compared with that of `dipharvester exchanges`,
@@ -29,6 +29,21 @@ def bitstamp_book(levels):
             '"bids": [%s], "asks": [%s]}' % (bids, asks)).encode()
 
 
+def bittrex_book(levels):
+    """Bittrex's documented order book reply (type=buy): one side, as a list of rates."""
+    rng = random.Random(42)
+    side = ",".join('{"Quantity": %.8f, "Rate": %.8f}' % (rng.uniform(0.001, 5), 0.07 - 1e-7 * i)
+                    for i in range(levels))
+    return ('{"success": true, "message": "", "result": [%s]}' % side).encode()
+
+
+BITTREX_MARKETS = (b'{"success": true, "message": "", "result": [{"MarketCurrency": "LTC", '
+                   b'"BaseCurrency": "BTC", "MarketCurrencyLong": "Litecoin", '
+                   b'"BaseCurrencyLong": "Bitcoin", "MinTradeSize": 0.01, "MarketName": "BTC-LTC", '
+                   b'"IsActive": true, "Created": "2014-02-13T00:00:00", "Notice": null, '
+                   b'"IsSponsored": null, "LogoUrl": null}]}')
+
+
 def gdax_book(orders):
     """A reply of GDAX's documented level-3 book shape with `orders` bids and asks, one entry
     per order with its id."""
@@ -45,11 +60,10 @@ GDAX_PRODUCTS = (b'[{"id": "BTC-EUR", "base_currency": "BTC", "quote_currency": 
 
 
 class Server:
-    """Answers every request with one fixed body (or the body `routes` gives for its path), on a
-    kept-alive HTTP/1.1 connection."""
+    """Answers each request with the body of the first route its path contains, on a kept-alive
+    HTTP/1.1 connection."""
 
-    def __init__(self, body, routes=None):
-        routes = routes or {}
+    def __init__(self, routes):
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
 
@@ -57,12 +71,17 @@ class Server:
                 length = int(self.headers.get("Content-Length") or 0)
                 if length:
                     self.rfile.read(length)
-                reply = routes.get(self.path.split("?")[0], body)
+                body = next((b for part, b in routes.items() if part in self.path), None)
+                if body is None:
+                    self.send_response(404)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 self.send_response(200)
                 self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(reply)))
+                self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
-                self.wfile.write(reply)
+                self.wfile.write(body)
 
             do_GET = do_POST = answer
 
@@ -72,6 +91,32 @@ class Server:
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
+
+
+# Each exchange's `book` run: its address variable, the command's options, the routes of its
+# stand-in, and the request whose reply is the book (fetched bare for the floor).
+BOOKS = [
+    {
+        "name": "Bitstamp", "variable": "DIPHARVESTER_BITSTAMP_REST",
+        "options": ["--market=btceur", "--side=bids", "--agg=1"],
+        "routes": {"/order_book/": bitstamp_book(50_000)},
+        "fetch": ["-X", "POST", "/order_book/btceur/"],
+    },
+    {
+        "name": "Bittrex", "variable": "DIPHARVESTER_BITTREX_REST",
+        "options": ["--market=BTC-LTC", "--side=bids", "--agg=0.0000001"],
+        "routes": {"getmarkets": BITTREX_MARKETS, "getorderbook": bittrex_book(50_000)},
+        "fetch": ["/public/getorderbook?market=BTC-LTC&type=buy"],
+    },
+    {
+        # The level-3 book, one entry per order; "/book" comes first, as the book's path also
+        # holds "/products".
+        "name": "GDAX", "variable": "DIPHARVESTER_GDAX_REST",
+        "options": ["--market=BTC-EUR", "--side=bids", "--agg=1"],
+        "routes": {"/book": gdax_book(50_000), "/products": GDAX_PRODUCTS},
+        "fetch": ["/products/BTC-EUR/book?level=3"],
+    },
+]
 
 
 def run(argv, env=None):
@@ -87,12 +132,16 @@ def run(argv, env=None):
         return wall, int(report.read().split()[-1]) * 1024
 
 
-def measure(title, binary, parse_floor, body, server, env, book, fetch, runs):
-    """Times `book` beside its floor (`fetch` plus a bare parse of `body`) and prints the ratios
-    of the performance targets."""
+def measure(binary, parse_floor, spec, runs):
+    book_body = next(body for part, body in spec["routes"].items() if part in spec["fetch"][-1])
+    server = Server(spec["routes"])
     with tempfile.NamedTemporaryFile(suffix=".json") as saved:
-        saved.write(body)
+        saved.write(book_body)
         saved.flush()
+        env = dict(os.environ, **{spec["variable"]: server.url})
+        book = [binary, "book", "--exchange=" + spec["name"]] + spec["options"]
+        fetch = ["curl", "-s", "-f", "-o", "/dev/null"] + spec["fetch"][:-1] + [
+            server.url + spec["fetch"][-1]]
         times = {"book": [], "fetch": [], "parse": [], "exchanges": []}
         rss = {"book": [], "exchanges": []}
         for _ in range(runs):
@@ -102,44 +151,31 @@ def measure(title, binary, parse_floor, body, server, env, book, fetch, runs):
                 times[name].append(wall)
                 if name in rss:
                     rss[name].append(peak)
+    server.httpd.shutdown()
 
     med = {name: statistics.median(values) for name, values in times.items()}
     peak = {name: statistics.median(values) for name, values in rss.items()}
     floor = med["fetch"] + med["parse"]
     mb = 1 << 20
-    print("%s (%.1f MB), medians of %d runs" % (title, len(body) / mb, runs))
+    print("%s book (%.1f MB), medians of %d runs" % (spec["name"], len(book_body) / mb, runs))
     print("  book        %7.1f ms   peak RSS %6.1f MB" % (med["book"] * 1e3, peak["book"] / mb))
     print("  fetch       %7.1f ms   (curl)" % (med["fetch"] * 1e3))
     print("  parse       %7.1f ms   (bare simdjson)" % (med["parse"] * 1e3))
     print("  exchanges   %7.1f ms   peak RSS %6.1f MB" % (med["exchanges"] * 1e3, peak["exchanges"] / mb))
     print("  wall / floor:             %.2f   (target <= 1.2)" % (med["book"] / floor))
     print("  RSS above start / body:   %.2f   (target <= 2)" %
-          ((peak["book"] - peak["exchanges"]) / len(body)))
+          ((peak["book"] - peak["exchanges"]) / len(book_body)))
 
 
 def main():
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 8
+    only = sys.argv[3:]
     binary = os.path.join(build, "dipharvester")
     parse_floor = os.path.join(build, "bench", "parse_floor")
-
-    body = bitstamp_book(50_000)
-    server = Server(body)
-    env = dict(os.environ, DIPHARVESTER_BITSTAMP_REST=server.url)
-    book = [binary, "book", "--exchange=Bitstamp", "--market=btceur", "--side=bids", "--agg=1"]
-    fetch = ["curl", "-s", "-o", "/dev/null", "-X", "POST", server.url + "/order_book/btceur/"]
-    measure("Bitstamp book, 50,000 levels a side", binary, parse_floor, body, server, env, book,
-            fetch, runs)
-
-    # GDAX's book is the level-3 one; the command also reads the product list (the market's
-    # check and its precision), which the floor leaves out.
-    body = gdax_book(50_000)
-    server = Server(body, {"/products": GDAX_PRODUCTS})
-    env = dict(os.environ, DIPHARVESTER_GDAX_REST=server.url)
-    book = [binary, "book", "--exchange=GDAX", "--market=BTC-EUR", "--side=bids", "--agg=1"]
-    fetch = ["curl", "-s", "-o", "/dev/null", server.url + "/products/BTC-EUR/book?level=3"]
-    measure("GDAX level-3 book, 50,000 orders a side", binary, parse_floor, body, server, env,
-            book, fetch, runs)
+    for spec in BOOKS:
+        if not only or spec["name"] in only:
+            measure(binary, parse_floor, spec, runs)
 
 
 if __name__ == "__main__":
