@@ -49,6 +49,21 @@ CEXIO_LIMITS = (b'{"e": "currency_limits", "ok": "ok", "data": {"pairs": [{"symb
                 b'"minPrice": "100", "maxPrice": "35000"}]}}')
 
 
+def gdax_book(orders):
+    """A reply of GDAX's documented level-3 book shape with `orders` bids and asks, one entry
+    per order with its id."""
+    rng = random.Random(42)
+    bids = ",".join('["%.2f", "%.8f", "3b0f1225-7f84-490b-a29f-%012x"]' %
+                    (70000 - 0.01 * i, rng.uniform(0.001, 5), i) for i in range(orders))
+    asks = ",".join('["%.2f", "%.8f", "da863862-25f4-4868-ac41-%012x"]' %
+                    (70000.01 + 0.01 * i, rng.uniform(0.001, 5), i) for i in range(orders))
+    return ('{"sequence": 3428591746, "bids": [%s], "asks": [%s]}' % (bids, asks)).encode()
+
+
+GDAX_PRODUCTS = (b'[{"id": "BTC-EUR", "base_currency": "BTC", "quote_currency": "EUR", '
+                 b'"base_min_size": "0.01", "base_max_size": "10000.00", "quote_increment": "0.01"}]')
+
+
 class Server:
     """Answers each request with the body of the first route its path contains, on a kept-alive
     HTTP/1.1 connection."""
@@ -113,6 +128,15 @@ BOOKS = [
         "options": ["--market=BTC-USD", "--side=bids", "--agg=10"],
         "routes": {"currency_limits": CEXIO_LIMITS, "order_book": cexio_book(50_000)},
         "fetch": ["/order_book/BTC/USD/"],
+    },
+    {
+        # The level-3 book, 200,000 orders a side (about 25 MB); "/book" comes first, as the
+        # book's path also
+        # holds "/products".
+        "name": "GDAX", "variable": "DIPHARVESTER_GDAX_REST",
+        "options": ["--market=BTC-EUR", "--side=bids", "--agg=1"],
+        "routes": {"/book": gdax_book(200_000), "/products": GDAX_PRODUCTS},
+        "fetch": ["/products/BTC-EUR/book?level=3"],
     },
 ]
 

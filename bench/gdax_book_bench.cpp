@@ -1,5 +1,5 @@
 // Reading a full GDAX level-3 order book reply (10^5 orders a side, one entry per order with its
-// id) into numbers, as FetchBook runs it for the book command.
+// id): the whole book into records, and one side into numbers as the book command reads it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -43,6 +43,19 @@ void BM_DecodeGdaxBook(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DecodeGdaxBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeGdaxBookSide(benchmark::State& state) {
+  std::string body = BookReply(static_cast<std::size_t>(state.range(0)));
+  body.reserve(body.size() + 64);  // the padding the HTTP layer leaves for in-place parsing
+  for (auto _ : state) {
+    auto bids = gdax::DecodeBookSide(body, gdax::GdaxBookSide::Bids);
+    benchmark::DoNotOptimize(bids);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_DecodeGdaxBookSide)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

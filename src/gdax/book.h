@@ -20,6 +20,14 @@ struct GdaxBookEntry {
   std::string OrderId;   // level 3
 };
 
+// One entry of a book side without its third element, as the book command reads them.
+struct GdaxPriceSize {
+  double Price = 0;
+  double Size = 0;
+};
+
+enum class GdaxBookSide { Bids, Asks };
+
 struct GdaxBook {
   std::int64_t Sequence = 0;        // "sequence", a JSON integer (or one inside a string)
   std::vector<GdaxBookEntry> Bids;  // "bids", in GDAX's order
@@ -32,5 +40,11 @@ struct GdaxBook {
 // text that is no decimal number, fails naming the fault. Prices and sizes are read as the
 // nearest double. Other faults give the decoder's message, ": " and (the start of) the body.
 net::Result<GdaxBook> DecodeBook(std::string_view body);
+
+// The prices and sizes of one side of the book from a reply body, with the errors DecodeBook
+// gives for that side; the other side only has to be a list (or null) and is skipped unread. A full
+// level-3 book is megabytes long, so the body is parsed once, in place when it has simdjson's
+// padding spare in its capacity (as the HTTP layer leaves it), and nothing of it is copied.
+net::Result<std::vector<GdaxPriceSize>> DecodeBookSide(const std::string& body, GdaxBookSide side);
 
 }  // namespace gdax

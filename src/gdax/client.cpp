@@ -65,6 +65,13 @@ net::Result<GdaxBook> GdaxClient::FetchBook(const std::string& product, int leve
               BodyDecoder(DecodeBook));
 }
 
+net::Result<std::vector<GdaxPriceSize>> GdaxClient::FetchBookSide(const std::string& product,
+                                                                  int level, GdaxBookSide side) {
+  return Call(
+      "GET", ProductPath(product, "/book?level=" + std::to_string(level)), "", false,
+      [side](const net::HttpResponse& response) { return DecodeBookSide(response.body, side); });
+}
+
 net::Result<GdaxTicker> GdaxClient::FetchTicker(const std::string& product) {
   return Call("GET", ProductPath(product, "/ticker"), "", false, BodyDecoder(DecodeTicker));
 }

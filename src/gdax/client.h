@@ -63,6 +63,10 @@ class GdaxClient {
   net::Result<std::vector<GdaxProduct>> FetchProducts();
   // The product's order book at `level` (1, 2 or 3: the whole book, one entry per order).
   net::Result<GdaxBook> FetchBook(const std::string& product, int level);
+  // One side of the product's order book at `level`, prices and sizes only; the other side is
+  // not read.
+  net::Result<std::vector<GdaxPriceSize>> FetchBookSide(const std::string& product, int level,
+                                                        GdaxBookSide side);
   // The product's ticker.
   net::Result<GdaxTicker> FetchTicker(const std::string& product);
   // The product's statistics of the last 24 hours.

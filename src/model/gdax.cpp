@@ -143,12 +143,13 @@ net::Result<Book> Gdax::GetBook(const Client& client, const std::string& market,
                                 double agg) {
   gdax::GdaxClient* api = ClientOf(client);
   if (api == nullptr) return InvalidClient();
-  auto book = api->FetchBook(market, 3);
-  if (!book) return net::Fail(std::move(book.error()));
-  const auto& entries = side == BookSide::Asks ? book->Asks : book->Bids;
+  // The full book, one entry per order; only the asked side is read.
+  auto entries = api->FetchBookSide(
+      market, 3, side == BookSide::Asks ? gdax::GdaxBookSide::Asks : gdax::GdaxBookSide::Bids);
+  if (!entries) return net::Fail(std::move(entries.error()));
   BookAggregator aggregator(agg);
-  aggregator.Reserve(entries.size());
-  for (const auto& entry : entries) aggregator.Add(entry.Price, entry.Size);
+  aggregator.Reserve(entries->size());
+  for (const auto& entry : *entries) aggregator.Add(entry.Price, entry.Size);
   return aggregator.Take();
 }
 

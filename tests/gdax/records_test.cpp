@@ -119,6 +119,72 @@ TEST(DecodeBook, NamesTheFaultOfABadEntry) {
   EXPECT_THAT(page.error().message, HasSubstr("Bad Gateway"));
 }
 
+// `body` in a string with or without simdjson's padding spare in its capacity.
+std::string Body(std::string_view body, bool padded) {
+  std::string text;
+  if (padded) text.reserve(body.size() + 64);
+  text.append(body);
+  if (!padded) text.shrink_to_fit();
+  return text;
+}
+
+TEST(DecodeBookSide, AgreesWithTheFullDecoderInPlaceOrNot) {
+  const char* bodies[] = {
+      R"({"sequence": "3", "bids": [["295.96", "0.05088265", "3b0f1225"]],)"
+      R"( "asks": [["295.97", "5.72036512", "da863862"], ["296", "1e-3", 2]]})",
+      R"({"sequence": 3, "bids": [], "asks": null})",
+      R"({"bids": [["1", "2", "a"]], "bids": [["3", "4", "b"]], "asks": [["5", "6", 7]]})",
+      R"({"bids": [["1", "2", "a"]], "asks": [["5", "6", 7, "extra"]]})",
+      R"({"bids": [["1e2", "-0.5", 1.5]], "asks": [["1E+2", "0", "x"]], "other": {"a": [1]}})",
+      R"({"bids": [["01", "2", "a"]], "asks": [["01", "2", "a"]]})",
+      R"({"bids": [["1e400", "2", "a"]], "asks": [["1e400", "2", "a"]]})",
+      R"({"bids": [["1", 2, "a"]], "asks": [["1", 2, "a"]]})",
+      R"({"bids": [["1", "2", null]], "asks": [["1", "2", null]]})",
+      R"({"bids": [["1", "2"]], "asks": [["1", "2"]]})",
+      R"({"bids": [["1", "2", "a"]], "asks": []} trailing)",
+      R"({"sequence": "x", "bids": [], "asks": []})",
+      R"({"bids": {}, "asks": {}})",
+      R"([])",
+      "<html>Bad Gateway</html>",
+      "",
+  };
+  for (const char* body : bodies) {
+    for (const bool padded : {false, true}) {
+      const std::string text = Body(body, padded);
+      auto full = gdax::DecodeBook(text);
+      for (const auto side : {gdax::GdaxBookSide::Bids, gdax::GdaxBookSide::Asks}) {
+        auto one = gdax::DecodeBookSide(text, side);
+        if (!full) {
+          ASSERT_FALSE(one.has_value()) << body;
+          EXPECT_EQ(one.error().message, full.error().message) << body;
+          continue;
+        }
+        ASSERT_TRUE(one.has_value()) << body << ": " << one.error().message;
+        const auto& want = side == gdax::GdaxBookSide::Bids ? full->Bids : full->Asks;
+        ASSERT_EQ(one->size(), want.size()) << body;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+          EXPECT_EQ((*one)[i].Price, want[i].Price) << body;
+          EXPECT_EQ((*one)[i].Size, want[i].Size) << body;
+        }
+      }
+    }
+  }
+}
+
+TEST(DecodeBookSide, ReadsInPlaceWithoutLookingIntoTheOtherSide) {
+  constexpr std::string_view body = R"({"bids": [["100.5", "0.25", "a1b2"]], "asks": [[1, 2, 3]]})";
+  auto bids = gdax::DecodeBookSide(Body(body, true), gdax::GdaxBookSide::Bids);
+  ASSERT_TRUE(bids.has_value()) << bids.error().message;
+  ASSERT_EQ(bids->size(), 1u);
+  EXPECT_EQ((*bids)[0].Price, 100.5);
+  EXPECT_EQ((*bids)[0].Size, 0.25);
+  // Without room to parse in place, the full decoder reads the whole book.
+  EXPECT_EQ(gdax::DecodeBookSide(Body(body, false), gdax::GdaxBookSide::Bids).error().message,
+            "Expected string");
+  EXPECT_EQ(gdax::DecodeBookSide(Body(body, true), gdax::GdaxBookSide::Asks).error().message,
+            "Expected string");
+}
+
 TEST(DecodeOrder, ReadsTheDocumentedOrderReplies) {
   auto placed = gdax::DecodeOrder(
       R"({"id": "d0c5340b-6d6c-49d9-b567-48c4bfca13d2", "price": "0.10000000", "size": "0.01000000",)"
