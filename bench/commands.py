@@ -131,8 +131,7 @@ BOOKS = [
     },
     {
         # The level-3 book, 200,000 orders a side (about 25 MB); "/book" comes first, as the
-        # book's path also
-        # holds "/products".
+        # book's path also holds "/products".
         "name": "GDAX", "variable": "DIPHARVESTER_GDAX_REST",
         "options": ["--market=BTC-EUR", "--side=bids", "--agg=1"],
         "routes": {"/book": gdax_book(200_000), "/products": GDAX_PRODUCTS},

@@ -11,6 +11,7 @@
 #include "command/command.h"
 #include "command/flag.h"
 #include "command/registry.h"
+#include "model/endpoints.h"
 #include "model/exchanges.h"
 #include "model/services.h"
 #include "net/clock.h"
@@ -30,7 +31,7 @@ struct ErrorSink {
 // Addresses, extra CAs and the polling period from the environment. Read only when a command is
 // about to run, so that help, version and completion work whatever the environment holds.
 int ApplyEnvironment(model::Services& services, const command::CommandMeta& meta) {
-  auto settings = net::ReadSettings(std::getenv);
+  auto settings = net::ReadSettings(std::getenv, model::AllEndpoints());
   if (!settings) return meta.ReturnError(settings.error());
   services.endpoints = std::move(settings->endpoints);
   services.http = std::move(settings->http);

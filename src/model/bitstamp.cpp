@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bitstamp/client.h"
+#include "bitstamp/endpoint.h"
 #include "bitstamp/product.h"
 #include "model/aggregate.h"
 #include "model/bitstamp_sell.h"
@@ -46,9 +47,9 @@ Bitstamp::Bitstamp(ExchangeInfo info, const Services& services)
 std::shared_ptr<bitstamp::Client> Bitstamp::newClient(std::string key, std::string secret,
                                                       std::string customerId) const {
   net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
-  return std::make_shared<bitstamp::Client>(services_.endpoints.bitstampRest, std::move(key),
-                                            std::move(secret), std::move(customerId),
-                                            services_.http, clock);
+  return std::make_shared<bitstamp::Client>(services_.endpoints[bitstamp::kRestEndpoint],
+                                            std::move(key), std::move(secret),
+                                            std::move(customerId), services_.http, clock);
 }
 
 const ExchangeInfo& Bitstamp::GetInfo() const {

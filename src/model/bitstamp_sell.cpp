@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bitstamp/client.h"
+#include "bitstamp/endpoint.h"
 #include "empty/conv.h"
 #include "model/exchanges.h"
 
@@ -45,8 +46,9 @@ void BitstampSellPart::SetCredentials(const std::vector<std::string>& answers) {
     return i < answers.size() ? answers[i] : std::string();
   };
   net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
-  client_ = std::make_unique<bitstamp::Client>(services_.endpoints.bitstampRest, answer(0),
-                                               answer(1), answer(2), services_.http, clock);
+  client_ =
+      std::make_unique<bitstamp::Client>(services_.endpoints[bitstamp::kRestEndpoint], answer(0),
+                                         answer(1), answer(2), services_.http, clock);
 }
 
 net::Result<std::vector<PolledOrder>> BitstampSellPart::FetchOpen() {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bittrex/client.h"
+#include "bittrex/endpoint.h"
 #include "model/aggregate.h"
 #include "model/bittrex_sell.h"
 #include "model/exchanges.h"
@@ -62,8 +63,9 @@ Bittrex::Bittrex(ExchangeInfo info, const Services& services)
 std::shared_ptr<bittrex::BittrexClient> Bittrex::NewClient(std::string key,
                                                            std::string secret) const {
   net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
-  return std::make_shared<bittrex::BittrexClient>(services_.endpoints.bittrexRest, std::move(key),
-                                                  std::move(secret), services_.http, clock);
+  return std::make_shared<bittrex::BittrexClient>(services_.endpoints[bittrex::kRestEndpoint],
+                                                  std::move(key), std::move(secret), services_.http,
+                                                  clock);
 }
 
 const ExchangeInfo& Bittrex::GetInfo() const {

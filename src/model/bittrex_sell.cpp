@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bittrex/client.h"
+#include "bittrex/endpoint.h"
 #include "model/bittrex.h"
 #include "model/exchanges.h"
 #include "model/poll_report.h"
@@ -45,8 +46,8 @@ void BittrexSellPart::SetCredentials(const std::vector<std::string>& answers) {
     return i < answers.size() ? answers[i] : std::string();
   };
   net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
-  client_ = std::make_unique<bittrex::BittrexClient>(services_.endpoints.bittrexRest, answer(0),
-                                                     answer(1), services_.http, clock);
+  client_ = std::make_unique<bittrex::BittrexClient>(services_.endpoints[bittrex::kRestEndpoint],
+                                                     answer(0), answer(1), services_.http, clock);
   // The loop starts listening now: the first renewal pass comes an hour later.
   renewedAt_ = clock.Now();
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cexio/client.h"
+#include "cexio/endpoint.h"
 #include "model/aggregate.h"
 #include "model/cexio_sell.h"
 #include "model/exchanges.h"
@@ -68,7 +69,7 @@ CexIo::CexIo(ExchangeInfo info, const Services& services)
 std::shared_ptr<cexio::Client> CexIo::newClient(std::string key, std::string secret,
                                                 std::string userName) const {
   net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
-  return std::make_shared<cexio::Client>(services_.endpoints.cexioRest, std::move(key),
+  return std::make_shared<cexio::Client>(services_.endpoints[cexio::kRestEndpoint], std::move(key),
                                          std::move(secret), std::move(userName), services_.http,
                                          clock);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cexio/client.h"
+#include "cexio/endpoint.h"
 #include "model/cexio.h"
 #include "model/exchanges.h"
 
@@ -22,8 +23,8 @@ void CexIoSellPart::SetCredentials(const std::vector<std::string>& answers) {
     return i < answers.size() ? answers[i] : std::string();
   };
   net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
-  client_ = std::make_unique<cexio::Client>(services_.endpoints.cexioRest, answer(0), answer(1),
-                                            answer(2), services_.http, clock);
+  client_ = std::make_unique<cexio::Client>(services_.endpoints[cexio::kRestEndpoint], answer(0),
+                                            answer(1), answer(2), services_.http, clock);
 }
 
 net::Result<std::vector<PolledOrder>> CexIoSellPart::FetchOpen() {

@@ -2,6 +2,10 @@
 // this run (the defaults or their environment overrides), and the case-blind name look-ups.
 #include "model/exchanges.h"
 
+#include "bitstamp/endpoint.h"
+#include "bittrex/endpoint.h"
+#include "cexio/endpoint.h"
+#include "gdax/endpoint.h"
 #include "model/bitstamp.h"
 #include "model/bittrex.h"
 #include "model/cexio.h"
@@ -46,15 +50,15 @@ bool EqualFold(std::string_view input, std::string_view ascii) {
 ExchangeInfo GdaxInfo(const net::Endpoints& e) {
   return {.Name = "GDAX",
           .URL = "https://exchange.coinbase.com",
-          .REST = {.URI = e.gdaxRest, .Sandbox = e.gdaxRestSandbox},
-          .WebSocket = {.URI = e.gdaxWebsocket, .Sandbox = e.gdaxWebsocketSandbox},
+          .REST = {.URI = e[gdax::kRestEndpoint], .Sandbox = e[gdax::kRestSandboxEndpoint]},
+          .WebSocket = {.URI = e[gdax::kFeedEndpoint], .Sandbox = e[gdax::kFeedSandboxEndpoint]},
           .Country = "USA"};
 }
 
 ExchangeInfo BittrexInfo(const net::Endpoints& e) {
   return {.Name = "Bittrex",
           .URL = "https://bittrex.com",
-          .REST = {.URI = e.bittrexRest, .Sandbox = ""},
+          .REST = {.URI = e[bittrex::kRestEndpoint], .Sandbox = ""},
           .WebSocket = {},
           .Country = "USA"};
 }
@@ -62,7 +66,7 @@ ExchangeInfo BittrexInfo(const net::Endpoints& e) {
 ExchangeInfo BitstampInfo(const net::Endpoints& e) {
   return {.Name = "Bitstamp",
           .URL = "https://www.bitstamp.net",
-          .REST = {.URI = e.bitstampRest, .Sandbox = ""},
+          .REST = {.URI = e[bitstamp::kRestEndpoint], .Sandbox = ""},
           .WebSocket = {},
           .Country = "Luxembourg"};
 }
@@ -70,7 +74,7 @@ ExchangeInfo BitstampInfo(const net::Endpoints& e) {
 ExchangeInfo CexIoInfo(const net::Endpoints& e) {
   return {.Name = "CexIo",
           .URL = "https://cex.io",
-          .REST = {.URI = e.cexioRest, .Sandbox = ""},
+          .REST = {.URI = e[cexio::kRestEndpoint], .Sandbox = ""},
           .WebSocket = {},
           .Country = "United Kingdom"};
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gdax/client.h"
+#include "gdax/endpoint.h"
 #include "model/aggregate.h"
 #include "model/exchanges.h"
 #include "model/gdax_sell_run.h"
@@ -54,8 +55,8 @@ Gdax::~Gdax() = default;
 std::shared_ptr<gdax::GdaxClient> Gdax::NewClient(std::string secret, std::string key,
                                                   std::string passphrase, bool sandbox) const {
   net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
-  const std::string& url =
-      sandbox ? services_.endpoints.gdaxRestSandbox : services_.endpoints.gdaxRest;
+  const std::string& url = sandbox ? services_.endpoints[gdax::kRestSandboxEndpoint]
+                                   : services_.endpoints[gdax::kRestEndpoint];
   return std::make_shared<gdax::GdaxClient>(url, std::move(secret), std::move(key),
                                             std::move(passphrase), services_.http, clock);
 }

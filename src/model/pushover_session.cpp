@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include "notify/endpoint.h"
+
 namespace model {
 
 PushoverSession::PushoverSession(const Services& services)
-    : http_(services.http), api_{&http_, services.endpoints.pushoverApi} {}
+    : http_(services.http), api_{&http_, services.endpoints[notify::kPushoverEndpoint]} {}
 
 net::Result<std::unique_ptr<PushoverSession>> PushoverSession::Ask(const Services& services) {
   auto keys = notify::PushoverPromptForKeys(services.prompt);

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -79,17 +78,20 @@ Result<std::chrono::seconds> ReadPollSeconds(std::string_view text) {
 
 }  // namespace
 
-Endpoints DefaultEndpoints() {
-  return Endpoints{
-      .gdaxRest = "https://api.exchange.coinbase.com",
-      .gdaxRestSandbox = "https://api-public.sandbox.exchange.coinbase.com",
-      .gdaxWebsocket = "wss://ws-feed.exchange.coinbase.com",
-      .gdaxWebsocketSandbox = "wss://ws-feed-public.sandbox.exchange.coinbase.com",
-      .bittrexRest = "https://api.bittrex.com/api/v1.1",
-      .bitstampRest = "https://www.bitstamp.net/api/v2",
-      .cexioRest = "https://cex.io/api/",
-      .pushoverApi = "https://api.pushover.net/1",
-  };
+const std::string& Endpoints::operator[](const Endpoint& endpoint) const {
+  static const std::string none;
+  const auto found = addresses_.find(std::string_view(endpoint.variable));
+  return found == addresses_.end() ? none : found->second;
+}
+
+void Endpoints::Set(const Endpoint& endpoint, std::string address) {
+  addresses_.insert_or_assign(endpoint.variable, std::move(address));
+}
+
+Endpoints DefaultEndpoints(std::span<const Endpoint> endpoints) {
+  Endpoints defaults;
+  for (const Endpoint& endpoint : endpoints) defaults.Set(endpoint, endpoint.address);
+  return defaults;
 }
 
 Status CheckAddress(const std::string& address, const char* secureScheme, const char* plainScheme) {
@@ -115,36 +117,25 @@ Status CheckAddress(const std::string& address, const char* secureScheme, const 
   return Fail(std::string("the scheme must be ") + secureScheme);
 }
 
-Result<Settings> ReadSettings(const Getenv& getenv) {
+Result<Settings> ReadSettings(const Getenv& getenv, std::span<const Endpoint> endpoints) {
   Settings settings;
-  Endpoints& e = settings.endpoints;
-  struct Address {
-    const char* variable;
-    std::string* target;
-    bool websocket;
-  };
-  const std::array<Address, 8> addresses{{
-      {"DIPHARVESTER_GDAX_REST", &e.gdaxRest, false},
-      {"DIPHARVESTER_GDAX_REST_SANDBOX", &e.gdaxRestSandbox, false},
-      {"DIPHARVESTER_GDAX_WEBSOCKET", &e.gdaxWebsocket, true},
-      {"DIPHARVESTER_GDAX_WEBSOCKET_SANDBOX", &e.gdaxWebsocketSandbox, true},
-      {"DIPHARVESTER_BITTREX_REST", &e.bittrexRest, false},
-      {"DIPHARVESTER_BITSTAMP_REST", &e.bitstampRest, false},
-      {"DIPHARVESTER_CEXIO_REST", &e.cexioRest, false},
-      {"DIPHARVESTER_PUSHOVER_API", &e.pushoverApi, false},
-  }};
   // An empty variable is treated as unset, as shells make unsetting awkward.
   const auto lookup = [&](const char* name) -> std::string {
     const char* value = getenv(name);
     return value == nullptr ? std::string{} : std::string(value);
   };
-  for (const Address& a : addresses) {
-    std::string value = lookup(a.variable);
-    if (value.empty()) continue;
-    const Status valid =
-        a.websocket ? CheckAddress(value, "wss", "ws") : CheckAddress(value, "https", "http");
-    if (!valid) return Fail(std::string(a.variable) + " is invalid: " + valid.error().message);
-    *a.target = std::move(value);
+  for (const Endpoint& endpoint : endpoints) {
+    std::string value = lookup(endpoint.variable);
+    if (value.empty()) {
+      settings.endpoints.Set(endpoint, endpoint.address);
+      continue;
+    }
+    const Status valid = endpoint.websocket ? CheckAddress(value, "wss", "ws")
+                                            : CheckAddress(value, "https", "http");
+    if (!valid) {
+      return Fail(std::string(endpoint.variable) + " is invalid: " + valid.error().message);
+    }
+    settings.endpoints.Set(endpoint, std::move(value));
   }
   settings.http.caFile = lookup("DIPHARVESTER_CA_FILE");
   if (const std::string poll = lookup("DIPHARVESTER_POLL_SECONDS"); !poll.empty()) {

@@ -1,12 +1,15 @@
-// The base addresses of every outside service the program talks to. The program starts from the
-// public API addresses (DefaultEndpoints); each can be replaced through its DIPHARVESTER_...
-// environment variable, read here and nowhere else together with the other settings that come
-// from the environment. A default-constructed Endpoints is empty, so that a test that forgets to
-// point an address at its local server fails at once instead of reaching the real exchange.
+// The addresses of the outside services the program talks to, and the other settings that come
+// from the environment. Each part that talks to a service declares its Endpoint (the variable
+// and the public default); the environment is read here and nowhere else, and every address is
+// checked here the same way, whoever declared it. A default-constructed Endpoints is empty, so
+// that a test that forgets to point an address at its local server fails at once instead of
+// reaching the real exchange.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <span>
 #include <string>
 
 #include "net/http.h"
@@ -14,23 +17,30 @@
 
 namespace net {
 
-struct Endpoints {
-  std::string gdaxRest;
-  std::string gdaxRestSandbox;
-  std::string gdaxWebsocket;
-  std::string gdaxWebsocketSandbox;
-  std::string bittrexRest;
-  std::string bitstampRest;
-  std::string cexioRest;
-  std::string pushoverApi;
+// An outside address that a part of the program talks to, declared by that part: the variable
+// that replaces it and its public default.
+struct Endpoint {
+  const char* variable;    // "DIPHARVESTER_BITSTAMP_REST"
+  const char* address;     // "https://www.bitstamp.net/api/v2"
+  bool websocket = false;  // wss:// (ws:// on loopback) rather than https:// (http:// on loopback)
 };
 
-// The public production and sandbox addresses of the exchanges and of Pushover.
-Endpoints DefaultEndpoints();
+// The addresses in effect, by endpoint. One that was never set reads as empty.
+class Endpoints {
+ public:
+  const std::string& operator[](const Endpoint& endpoint) const;
+  void Set(const Endpoint& endpoint, std::string address);
+
+ private:
+  std::map<std::string, std::string, std::less<>> addresses_;
+};
+
+// The public addresses of `endpoints`.
+Endpoints DefaultEndpoints(std::span<const Endpoint> endpoints);
 
 // What the environment decides: addresses, extra trusted CAs and the polling period.
 struct Settings {
-  Endpoints endpoints = DefaultEndpoints();
+  Endpoints endpoints;
   HttpOptions http;
   std::chrono::milliseconds pollPeriod{60'000};
 };
@@ -38,10 +48,11 @@ struct Settings {
 // Looks up one environment variable by name; null when it is not set (like std::getenv).
 using Getenv = std::function<const char*(const char* name)>;
 
-// The settings with every DIPHARVESTER_... variable applied (an empty variable counts as unset).
-// Fails, naming the variable, on a malformed address, on a plain http:// or ws:// address whose
-// host is not a loopback one, and on a polling period that is not a positive number of seconds.
-Result<Settings> ReadSettings(const Getenv& getenv);
+// The settings: the public addresses of `endpoints`, each replaced by its variable when set (an
+// empty variable counts as unset), and the other DIPHARVESTER_... variables. Fails, naming the
+// variable, on a malformed address, on a plain http:// or ws:// address whose host is not a
+// loopback one, and on a polling period that is not a positive number of seconds.
+Result<Settings> ReadSettings(const Getenv& getenv, std::span<const Endpoint> endpoints);
 
 // Checks that `address` is an absolute address with `secureScheme` ("https", "wss"), or with
 // `plainScheme` ("http", "ws") on a loopback host (127.0.0.0/8, ::1, localhost). The error

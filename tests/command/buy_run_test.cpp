@@ -13,6 +13,7 @@
 #include "command/buy.h"
 #include "command/buy_every.h"
 #include "command_fixture.h"
+#include "notify/endpoint.h"
 #include "support/fake_pushover.h"
 #include "support/test_tls.h"
 
@@ -141,7 +142,7 @@ class BuyWithPushover : public BuyRun {
  protected:
   BuyWithPushover() {
     services.http.caFile = testsupport::TestCertificates().caFile;
-    services.endpoints.pushoverApi = pushover.BaseUrl();
+    services.endpoints.Set(notify::kPushoverEndpoint, pushover.BaseUrl());
   }
 
   testsupport::FakePushover pushover;

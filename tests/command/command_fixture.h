@@ -15,6 +15,7 @@
 #include "command/command.h"
 #include "command/flag.h"
 #include "model/services.h"
+#include "notify/endpoint.h"
 #include "support/mock_exchange.h"
 #include "support/test_clock.h"
 
@@ -28,7 +29,7 @@ class CommandFixture : public ::testing::Test {
     });
     services.out = &out;
     services.clock = &clock;
-    services.endpoints.pushoverApi = "http://127.0.0.1:9/1";
+    services.endpoints.Set(notify::kPushoverEndpoint, "http://127.0.0.1:9/1");
     services.prompt = [this](std::string_view name) -> net::Result<std::string> {
       prompted.emplace_back(name);
       const auto answer = answers.find(std::string(name));

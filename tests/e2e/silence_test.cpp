@@ -10,10 +10,12 @@
 #include <optional>
 #include <sstream>
 
+#include "bitstamp/endpoint.h"
 #include "command/command.h"
 #include "command/flag.h"
 #include "command/registry.h"
 #include "model/exchanges.h"
+#include "notify/endpoint.h"
 #include "program_fixture.h"
 #include "support/fake_bitstamp.h"
 
@@ -44,8 +46,9 @@ class Silence : public ::testing::Test {
     services.http.connectTimeout = 2s;
     // Long enough for every answered request on a loaded machine, short enough for a test.
     services.http.requestTimeout = 1s;
-    services.endpoints.bitstampRest = bitstamp.BaseUrl();
-    services.endpoints.pushoverApi = "http://127.0.0.1:9/1";  // never reached: no notices
+    services.endpoints.Set(bitstamp::kRestEndpoint, bitstamp.BaseUrl());
+    services.endpoints.Set(notify::kPushoverEndpoint,
+                           "http://127.0.0.1:9/1");  // never reached: no notices
   }
 
   void TearDown() override { EXPECT_THAT(bitstamp.Problems(), IsEmpty()); }

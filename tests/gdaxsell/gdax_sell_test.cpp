@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdax/endpoint.h"
 #include "gdax/request.h"
 #include "model/gdax_sell_run.h"
 #include "model/sell_rig.h"
@@ -86,8 +87,8 @@ class GdaxSellTest : public ::testing::Test {
     EXPECT_TRUE(feed->Running()) << feed->Output();
     // The addresses not in use lead nowhere, so a call that goes there fails.
     const std::string nowhere = "http://127.0.0.1:9";
-    rig.services.endpoints.gdaxRest = sandbox ? nowhere : gdax.BaseUrl();
-    rig.services.endpoints.gdaxRestSandbox = sandbox ? gdax.BaseUrl() : nowhere;
+    rig.services.endpoints.Set(gdax::kRestEndpoint, sandbox ? nowhere : gdax.BaseUrl());
+    rig.services.endpoints.Set(gdax::kRestSandboxEndpoint, sandbox ? gdax.BaseUrl() : nowhere);
     model::ExchangeInfo info;
     info.Name = "GDAX";
     info.WebSocket = {.URI = sandbox ? "ws://127.0.0.1:9/feed" : feed->Url("/feed"),
@@ -273,7 +274,7 @@ TEST_F(GdaxSellTest, EndsOnAFeedItCannotReadOrReach) {
   ASSERT_FALSE(status);
   EXPECT_THAT(status.error().message, AllOf(StartsWith("json: "), HasSubstr("not json")));
 
-  rig.services.endpoints.gdaxRest = gdax.BaseUrl();
+  rig.services.endpoints.Set(gdax::kRestEndpoint, gdax.BaseUrl());
   model::ExchangeInfo info;
   info.WebSocket.URI = "ws://127.0.0.1:9/feed";
   model::Gdax adapter(info, rig.services);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitstamp/client.h"
+#include "bitstamp/endpoint.h"
 #include "model/bitstamp.h"
 #include "sell_rig.h"
 #include "support/fake_bitstamp.h"
@@ -38,7 +39,7 @@ struct Rig : testsupport::SellRig {
     passes = 2;
     clock.StepOnEveryRead(std::chrono::microseconds(1));  // every nonce is new
     services.http.requestTimeout = std::chrono::seconds(2);
-    services.endpoints.bitstampRest = bitstamp.BaseUrl();
+    services.endpoints.Set(bitstamp::kRestEndpoint, bitstamp.BaseUrl());
     adapter = std::make_unique<model::Bitstamp>(
         model::ExchangeInfo{
             "Bitstamp", "https://www.bitstamp.net", {bitstamp.BaseUrl(), ""}, {}, "Luxembourg"},

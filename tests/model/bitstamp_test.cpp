@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bitstamp/client.h"
+#include "bitstamp/endpoint.h"
 #include "support/fake_bitstamp_fixture.h"
 
 namespace {
@@ -34,7 +35,7 @@ class BitstampTest : public testsupport::FakeBitstampTest {
     };
     services_.clock = &clock_;
     services_.out = &out_;
-    services_.endpoints.bitstampRest = fake_.BaseUrl();
+    services_.endpoints.Set(bitstamp::kRestEndpoint, fake_.BaseUrl());
     exchange_ = std::make_unique<model::Bitstamp>(
         model::ExchangeInfo{"Bitstamp", "https://www.bitstamp.net", {fake_.BaseUrl(), ""}, {}, ""},
         services_);
@@ -95,7 +96,7 @@ TEST_F(BitstampTest, PromptErrorEndsGetClient) {
 
 TEST_F(BitstampTest, TickerAndHighAreReadWithAPublicClient) {
   FakeBitstamp open;  // expects empty credentials
-  services_.endpoints.bitstampRest = open.BaseUrl();
+  services_.endpoints.Set(bitstamp::kRestEndpoint, open.BaseUrl());
   open.SetTicker("btceur", "7000.10", "7250.00");
   EXPECT_EQ(exchange_->GetTicker("btceur").value(), 7000.10);
   EXPECT_EQ(exchange_->Get24hHigh("btceur").value(), 7250);
@@ -266,7 +267,9 @@ TEST_F(BitstampTest, BuyStopsAtTheFirstError) {
   EXPECT_EQ(exchange_->Buy(client, "btceur", ladder, 0.01).error().message, "Order not found");
   EXPECT_THAT(fake_.Paths(), ElementsAre("/open_orders/btceur/", "/cancel_order/"));
   // A failed placement ends the call; the orders placed before it stay.
-  fake_.OverrideOnce("/buy/btceur/", FakeBitstamp::Raw(R"({"id": "1", "type": "0", "price": "6900", "amount": "0.01"})"));
+  fake_.OverrideOnce(
+      "/buy/btceur/",
+      FakeBitstamp::Raw(R"({"id": "1", "type": "0", "price": "6900", "amount": "0.01"})"));
   fake_.OverrideOnce("/buy/btceur/", FakeBitstamp::HtmlPage());
   model::Book again{{6900, 3, false}, {6800, 2, false}, {6700, 1, false}};
   auto failed = exchange_->Buy(client, "btceur", again, 0.01);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bittrex/client.h"
+#include "bittrex/endpoint.h"
 #include "bittrex/time.h"
 #include "model/bittrex.h"
 #include "sell_rig.h"
@@ -40,7 +41,7 @@ struct Rig : testsupport::SellRig {
     answers.insert({{"API key", "k3yBx7"}, {"API secret", "s3cretBx9"}});
     passes = 2;
     services.http.requestTimeout = seconds(2);
-    services.endpoints.bittrexRest = bittrex.BaseUrl();
+    services.endpoints.Set(bittrex::kRestEndpoint, bittrex.BaseUrl());
     adapter = std::make_unique<model::Bittrex>(
         model::ExchangeInfo{"Bittrex", "https://bittrex.com", {bittrex.BaseUrl(), ""}, {}, "USA"},
         services);

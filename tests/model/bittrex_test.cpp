@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bittrex/client.h"
+#include "bittrex/endpoint.h"
 #include "support/fake_bittrex.h"
 #include "support/test_clock.h"
 
@@ -35,7 +36,7 @@ class BittrexTest : public ::testing::Test {
       return answer;
     };
     services_.clock = &clock_;
-    services_.endpoints.bittrexRest = fake_.BaseUrl();
+    services_.endpoints.Set(bittrex::kRestEndpoint, fake_.BaseUrl());
     exchange_ = std::make_unique<model::Bittrex>(
         model::ExchangeInfo{"Bittrex", "https://bittrex.com", {fake_.BaseUrl(), ""}, {}, "USA"},
         services_);

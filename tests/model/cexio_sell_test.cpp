@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cexio/client.h"
+#include "cexio/endpoint.h"
 #include "model/cexio.h"
 #include "sell_rig.h"
 #include "support/fake_cexio.h"
@@ -37,7 +38,7 @@ struct Rig : testsupport::SellRig {
     passes = 2;
     clock.StepOnEveryRead(std::chrono::microseconds(1));  // every nonce is new
     services.http.requestTimeout = std::chrono::seconds(2);
-    services.endpoints.cexioRest = cex.BaseUrl();
+    services.endpoints.Set(cexio::kRestEndpoint, cex.BaseUrl());
     adapter = std::make_unique<model::CexIo>(
         model::ExchangeInfo{"CexIo", "https://cex.io", {cex.BaseUrl(), ""}, {}, "United Kingdom"},
         services);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cexio/client.h"
+#include "cexio/endpoint.h"
 #include "support/fake_cexio_fixture.h"
 
 namespace {
@@ -35,7 +36,7 @@ class CexIoTest : public testsupport::FakeCexIoTest {
     };
     services_.clock = &clock_;
     services_.out = &out_;
-    services_.endpoints.cexioRest = fake_.BaseUrl();
+    services_.endpoints.Set(cexio::kRestEndpoint, fake_.BaseUrl());
     exchange_ = std::make_unique<model::CexIo>(
         model::ExchangeInfo{"CexIo", "https://cex.io", {fake_.BaseUrl(), ""}, {}, ""}, services_);
   }

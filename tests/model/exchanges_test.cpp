@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+#include "bitstamp/endpoint.h"
+#include "gdax/endpoint.h"
+#include "model/endpoints.h"
 #include "support/exchange_table_json.h"
 
 namespace {
@@ -12,7 +15,7 @@ using model::Currency;
 
 class ExchangeTable : public ::testing::Test {
  protected:
-  ExchangeTable() { services.endpoints = net::DefaultEndpoints(); }
+  ExchangeTable() { services.endpoints = net::DefaultEndpoints(model::AllEndpoints()); }
 
   model::Services services;
 };
@@ -74,8 +77,8 @@ TEST_F(ExchangeTable, EncodesEveryRowWithEmptyMembersLeftOut) {
 }
 
 TEST_F(ExchangeTable, ShowsTheAddressesInEffect) {
-  services.endpoints.bitstampRest = "http://127.0.0.1:8080/api/v2";
-  services.endpoints.gdaxRestSandbox = "";
+  services.endpoints.Set(bitstamp::kRestEndpoint, "http://127.0.0.1:8080/api/v2");
+  services.endpoints.Set(gdax::kRestSandboxEndpoint, "");
   const model::Exchanges table = model::NewExchanges(services);
   EXPECT_EQ(table[2]->GetInfo().REST.URI, "http://127.0.0.1:8080/api/v2");
   const std::string json = model::EncodeExchanges(table).value();

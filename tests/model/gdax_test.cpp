@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gdax/client.h"
+#include "gdax/endpoint.h"
 #include "support/fake_gdax_rest.h"
 #include "support/test_clock.h"
 
@@ -43,7 +44,7 @@ class GdaxTest : public ::testing::Test {
     };
     services_.clock = &clock_;
     services_.out = &out_;
-    services_.endpoints.gdaxRest = fake_.BaseUrl();
+    services_.endpoints.Set(gdax::kRestEndpoint, fake_.BaseUrl());
     exchange_ = std::make_unique<model::Gdax>(
         model::ExchangeInfo{"GDAX", "https://www.gdax.com", {fake_.BaseUrl(), ""}, {}, "USA"},
         services_);
@@ -312,7 +313,7 @@ TEST_F(GdaxTest, BuyStopsAtTheFirstError) {
 
 TEST_F(GdaxTest, SandboxClientsUseTheSandboxRestEndpoint) {
   FakeGdaxRest sandbox({kSecret, kKey, kPassphrase});
-  services_.endpoints.gdaxRestSandbox = sandbox.BaseUrl();
+  services_.endpoints.Set(gdax::kRestSandboxEndpoint, sandbox.BaseUrl());
   auto client = exchange_->NewClient(kSecret, kKey, kPassphrase, true);
   const std::string id = sandbox.AddOrder("BTC-EUR", "buy", "6000.00", "0.5");
   ASSERT_TRUE(client->FetchOrder(id).has_value());

@@ -16,6 +16,7 @@
 #include "model/services.h"
 #include "net/interrupt.h"
 #include "net/result.h"
+#include "notify/endpoint.h"
 #include "support/fake_pushover.h"
 #include "support/test_clock.h"
 #include "support/test_tls.h"
@@ -34,7 +35,7 @@ struct SellRig {
     services.clock = &clock;
     services.out = &out;
     services.http.caFile = TestCertificates().caFile;
-    services.endpoints.pushoverApi = pushover.BaseUrl();
+    services.endpoints.Set(notify::kPushoverEndpoint, pushover.BaseUrl());
     services.stop = &stop;
     clock.OnWake([this](std::size_t sleeps) {
       if (const auto step = before.find(sleeps); step != before.end()) step->second();

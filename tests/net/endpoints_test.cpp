@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "model/endpoints.h"
+
 namespace {
 
 // A stand-in environment, so that the tests never read or change the real one.
@@ -22,34 +24,34 @@ struct FakeEnvironment {
 // Every address: its variable, its public value, and a value that a test sets.
 const struct Address {
   const char* variable;
-  std::string net::Endpoints::*member;
   const char* publicValue;
   const char* setValue;
 } kAddresses[] = {
-    {"DIPHARVESTER_GDAX_REST", &net::Endpoints::gdaxRest, "https://api.exchange.coinbase.com",
-     "http://127.0.0.1:1001"},
-    {"DIPHARVESTER_GDAX_REST_SANDBOX", &net::Endpoints::gdaxRestSandbox,
-     "https://api-public.sandbox.exchange.coinbase.com", "http://localhost:1002"},
-    {"DIPHARVESTER_GDAX_WEBSOCKET", &net::Endpoints::gdaxWebsocket,
-     "wss://ws-feed.exchange.coinbase.com", "ws://[::1]:1003/"},
-    {"DIPHARVESTER_GDAX_WEBSOCKET_SANDBOX", &net::Endpoints::gdaxWebsocketSandbox,
-     "wss://ws-feed-public.sandbox.exchange.coinbase.com", "wss://feed.example.net"},
-    {"DIPHARVESTER_BITTREX_REST", &net::Endpoints::bittrexRest, "https://api.bittrex.com/api/v1.1",
+    {"DIPHARVESTER_GDAX_REST", "https://api.exchange.coinbase.com", "http://127.0.0.1:1001"},
+    {"DIPHARVESTER_GDAX_REST_SANDBOX", "https://api-public.sandbox.exchange.coinbase.com",
+     "http://localhost:1002"},
+    {"DIPHARVESTER_GDAX_WEBSOCKET", "wss://ws-feed.exchange.coinbase.com", "ws://[::1]:1003/"},
+    {"DIPHARVESTER_GDAX_WEBSOCKET_SANDBOX", "wss://ws-feed-public.sandbox.exchange.coinbase.com",
+     "wss://feed.example.net"},
+    {"DIPHARVESTER_BITTREX_REST", "https://api.bittrex.com/api/v1.1",
      "http://127.0.0.1:1005/api/v1.1"},
-    {"DIPHARVESTER_BITSTAMP_REST", &net::Endpoints::bitstampRest, "https://www.bitstamp.net/api/v2",
+    {"DIPHARVESTER_BITSTAMP_REST", "https://www.bitstamp.net/api/v2",
      "https://bitstamp.example.net:8443/api/v2"},
-    {"DIPHARVESTER_CEXIO_REST", &net::Endpoints::cexioRest, "https://cex.io/api/",
-     "http://127.1.2.3:1007/api/"},
-    {"DIPHARVESTER_PUSHOVER_API", &net::Endpoints::pushoverApi, "https://api.pushover.net/1",
-     "http://127.0.0.1:1008/1"},
+    {"DIPHARVESTER_CEXIO_REST", "https://cex.io/api/", "http://127.1.2.3:1007/api/"},
+    {"DIPHARVESTER_PUSHOVER_API", "https://api.pushover.net/1", "http://127.0.0.1:1008/1"},
 };
+
+// The address in effect for the endpoint that `variable` replaces.
+std::string InEffect(const net::Endpoints& endpoints, const char* variable) {
+  return endpoints[net::Endpoint{variable, ""}];
+}
 
 TEST(ReadSettings, GivesThePublicAddressesWithoutVariables) {
   const FakeEnvironment env;
-  const auto settings = net::ReadSettings(env.Getenv());
+  const auto settings = net::ReadSettings(env.Getenv(), model::AllEndpoints());
   ASSERT_TRUE(settings.has_value()) << settings.error().message;
   for (const Address& a : kAddresses) {
-    EXPECT_EQ(settings->endpoints.*a.member, a.publicValue) << a.variable;
+    EXPECT_EQ(InEffect(settings->endpoints, a.variable), a.publicValue) << a.variable;
   }
   EXPECT_EQ(settings->http.caFile, "");
   EXPECT_EQ(settings->pollPeriod, std::chrono::seconds(60));
@@ -60,10 +62,10 @@ TEST(ReadSettings, AppliesEveryVariable) {
   env.variables = {{"DIPHARVESTER_CA_FILE", "/tmp/test-ca.pem"},
                    {"DIPHARVESTER_POLL_SECONDS", "2"}};
   for (const Address& a : kAddresses) env.variables.emplace(a.variable, a.setValue);
-  const auto settings = net::ReadSettings(env.Getenv());
+  const auto settings = net::ReadSettings(env.Getenv(), model::AllEndpoints());
   ASSERT_TRUE(settings.has_value()) << settings.error().message;
   for (const Address& a : kAddresses) {
-    EXPECT_EQ(settings->endpoints.*a.member, a.setValue) << a.variable;
+    EXPECT_EQ(InEffect(settings->endpoints, a.variable), a.setValue) << a.variable;
   }
   EXPECT_EQ(settings->http.caFile, "/tmp/test-ca.pem");
   EXPECT_EQ(settings->pollPeriod, std::chrono::seconds(2));
@@ -72,9 +74,10 @@ TEST(ReadSettings, AppliesEveryVariable) {
 TEST(ReadSettings, TreatsAnEmptyVariableAsUnset) {
   FakeEnvironment env;
   env.variables = {{"DIPHARVESTER_BITSTAMP_REST", ""}, {"DIPHARVESTER_POLL_SECONDS", ""}};
-  const auto settings = net::ReadSettings(env.Getenv());
+  const auto settings = net::ReadSettings(env.Getenv(), model::AllEndpoints());
   ASSERT_TRUE(settings.has_value());
-  EXPECT_EQ(settings->endpoints.bitstampRest, "https://www.bitstamp.net/api/v2");
+  EXPECT_EQ(InEffect(settings->endpoints, "DIPHARVESTER_BITSTAMP_REST"),
+            "https://www.bitstamp.net/api/v2");
   EXPECT_EQ(settings->pollPeriod, std::chrono::seconds(60));
 }
 
@@ -150,7 +153,7 @@ TEST(ReadSettings, RefusesBadValuesNamingTheVariable) {
   for (const Case& c : cases) {
     FakeEnvironment env;
     env.variables[c.variable] = c.value;
-    const auto settings = net::ReadSettings(env.Getenv());
+    const auto settings = net::ReadSettings(env.Getenv(), model::AllEndpoints());
     ASSERT_FALSE(settings.has_value()) << c.value;
     EXPECT_EQ(settings.error().message, c.error) << c.value;
   }
