@@ -3,6 +3,7 @@
 // simdjson document into numbers.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,5 +36,12 @@ struct OrderBook {
 // than two elements are left out; elements beyond the second are ignored; an element that is not
 // a string (or null) is a decode error, and so is a book without a non-null "bids" or "asks".
 net::Result<OrderBook> DecodeOrderBook(std::string_view body);
+
+enum class BookSide { Bids, Asks };
+
+// One side of the book from a reply body, with the errors of CheckReply and DecodeOrderBook; the
+// other side only has to be there and is not read. The body is parsed once, in place when it
+// has simdjson's padding spare in its capacity, as the HTTP layer leaves it.
+net::Result<std::vector<BookEntry>> DecodeBookSide(const std::string& body, BookSide side);
 
 }  // namespace bitstamp

@@ -34,9 +34,8 @@ Client::Client(std::string url, std::string key, std::string secret, std::string
       pipeline_(std::make_unique<net::Pipeline>(std::move(options))),
       nonces_(clock) {}
 
-template <class T>
-net::Result<T> Client::call(std::string_view path, Form form,
-                            net::Result<T> (*decode)(std::string_view body), bool once) {
+template <class Decode>
+auto Client::send(std::string_view path, Form form, Decode&& decode, bool once) {
   const std::string nonce = std::to_string(nonces_.Next());
   net::SignedRequest request;
   request.http.method = "POST";
@@ -45,12 +44,21 @@ net::Result<T> Client::call(std::string_view path, Form form,
   request.http.body = SignedBody(std::move(form), Key, Secret, CustomerId, nonce);
   request.http.once = once;
   request.secrets = {Key, Secret, Sign(nonce + CustomerId + Key, Secret)};
-  return pipeline_->Call(request, [decode](const net::HttpResponse& response) -> net::Result<T> {
-    // The status says nothing reliable: Bitstamp marks errors in the body.
-    if (auto status = CheckReply(response.body); !status)
-      return net::Fail(std::move(status.error()));
-    return decode(response.body);
-  });
+  return pipeline_->Call(request, std::forward<Decode>(decode));
+}
+
+template <class T>
+net::Result<T> Client::call(std::string_view path, Form form,
+                            net::Result<T> (*decode)(std::string_view body), bool once) {
+  return send(
+      path, std::move(form),
+      [decode](const net::HttpResponse& response) -> net::Result<T> {
+        // The status says nothing reliable: Bitstamp marks errors in the body.
+        if (auto status = CheckReply(response.body); !status)
+          return net::Fail(std::move(status.error()));
+        return decode(response.body);
+      },
+      once);
 }
 
 net::Result<Ticker> Client::Ticker(const std::string& market) {
@@ -59,6 +67,14 @@ net::Result<Ticker> Client::Ticker(const std::string& market) {
 
 net::Result<OrderBook> Client::OrderBook(const std::string& market) {
   return call(MarketPath("order_book", market), {}, DecodeOrderBook);
+}
+
+net::Result<std::vector<BookEntry>> Client::OrderBookSide(const std::string& market,
+                                                          BookSide side) {
+  return send(
+      MarketPath("order_book", market), {},
+      [side](const net::HttpResponse& response) { return DecodeBookSide(response.body, side); },
+      false);
 }
 
 net::Result<Order> Client::limitOrder(std::string_view side, const std::string& market,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bitstamp/book.h"
 #include "bitstamp/order.h"
@@ -37,6 +38,8 @@ class Client {
   net::Result<bitstamp::Ticker> Ticker(const std::string& market);
   // The market's order book.
   net::Result<bitstamp::OrderBook> OrderBook(const std::string& market);
+  // One side of the market's order book; the other side is not read.
+  net::Result<std::vector<BookEntry>> OrderBookSide(const std::string& market, BookSide side);
   // Places a limit buy order; returns the order as the exchange recorded it. Order requests (the
   // two placings and the cancel) are sent at most once: a lost reply is an error.
   net::Result<Order> BuyLimitOrder(const std::string& market, double amount, double price);
@@ -59,6 +62,9 @@ class Client {
   template <class T>
   net::Result<T> call(std::string_view path, Form form,
                       net::Result<T> (*decode)(std::string_view body), bool once = false);
+  // The same with `decode` given the whole response, error-reply check included.
+  template <class Decode>
+  auto send(std::string_view path, Form form, Decode&& decode, bool once);
   net::Result<Order> limitOrder(std::string_view side, const std::string& market, double amount,
                                 double price);
 

@@ -100,12 +100,12 @@ net::Result<Book> Bitstamp::GetBook(const Client& client, const std::string& mar
                                     double agg) {
   bitstamp::Client* api = ClientOf(client);
   if (api == nullptr) return InvalidClient();
-  auto book = api->OrderBook(market);
-  if (!book) return net::Fail(std::move(book.error()));
-  const auto& entries = side == BookSide::Asks ? book->Asks : book->Bids;
+  auto entries = api->OrderBookSide(
+      market, side == BookSide::Asks ? bitstamp::BookSide::Asks : bitstamp::BookSide::Bids);
+  if (!entries) return net::Fail(std::move(entries.error()));
   BookAggregator aggregator(agg);
-  aggregator.Reserve(entries.size());
-  for (const auto& entry : entries) aggregator.Add(entry.Price(), entry.Size());
+  aggregator.Reserve(entries->size());
+  for (const auto& entry : *entries) aggregator.Add(entry.Price(), entry.Size());
   return aggregator.Take();
 }
 

@@ -12,10 +12,12 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -26,6 +28,8 @@ namespace {
 
 // A reply larger than this is refused rather than held in memory.
 constexpr std::size_t kMaxBody = std::size_t{64} << 20;
+// Spare bytes kept after a body for JSON parsers that read whole blocks past its end.
+constexpr std::size_t kParserPadding = 64;
 
 // Timeouts at or below zero would mean "no limit" to libcurl; every call must have one.
 constexpr std::chrono::milliseconds kDefaultConnect{10'000};
@@ -92,6 +96,16 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// Sizes the body once from the announced length, so that a big reply is never copied while it
+// grows, and leaves room for the padding that simdjson reads past the end of a document, so the
+// decoders can parse the body where it lies. A wrong length costs only this reservation.
+void ReserveBody(std::string& body, std::string_view length) {
+  std::size_t bytes = 0;
+  const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+  if (error != std::errc() || end != length.data() + length.size() || bytes > kMaxBody) return;
+  body.reserve(bytes + kParserPadding);
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto& headers = static_cast<Transfer*>(user)->response.headers;
   std::size_t bytes = size * count;
@@ -106,6 +120,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     headers.push_back(
         {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
+    if (EqualsIgnoreCase(headers.back().name, "Content-Length")) {
+      ReserveBody(static_cast<Transfer*>(user)->response.body, headers.back().value);
+    }
   }
   return bytes;
 }
@@ -191,6 +208,12 @@ struct HttpClient::Impl {
   HttpOptions options;
   CURL* curl = nullptr;
   std::vector<X509Ptr> extraCAs;
+  // Trust the system's CA bundle file alone, without also looking up its certificate folder.
+  // libcurl keeps the store it builds from a bundle file for the connections that follow, but
+  // builds it anew for every connection when a folder is set too; parsing the bundle costs
+  // tens of milliseconds, which every order request (always on a new connection) would pay.
+  // On Debian the folder holds the same certificates as the bundle.
+  bool bundleOnly = false;
   std::string setupError;  // why no call can be made, when the client could not be set up
 
   explicit Impl(HttpOptions opts) : options(std::move(opts)) {
@@ -198,6 +221,9 @@ struct HttpClient::Impl {
       setupError = "http: cannot start libcurl";
       return;
     }
+    const char* bundle = nullptr;
+    bundleOnly = curl_easy_getinfo(curl, CURLINFO_CAINFO, &bundle) == CURLE_OK &&
+                 bundle != nullptr && access(bundle, R_OK) == 0;
     if (!options.caFile.empty()) {
       auto certs = LoadCertificates(options.caFile);
       if (certs) {
@@ -226,6 +252,7 @@ struct HttpClient::Impl {
     set(CURLOPT_FOLLOWLOCATION, 0L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (bundleOnly) set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     set(CURLOPT_CONNECTTIMEOUT_MS, Millis(options.connectTimeout, kDefaultConnect));
     set(CURLOPT_TIMEOUT_MS, Millis(options.requestTimeout, kDefaultRequest));
     set(CURLOPT_TCP_KEEPALIVE, 1L);

@@ -148,6 +148,10 @@ TEST(HttpClient, ReadsALargeBodyWhole) {
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(reply->body, big + big);
   EXPECT_EQ(server.Requests().at(0).body, big);
+  // Sized once from Content-Length, with room left for a JSON parser's padding, so that the
+  // decoders can read the body where it lies.
+  EXPECT_GE(reply->body.capacity(), reply->body.size() + 64);
+  EXPECT_LT(reply->body.capacity(), reply->body.size() + 4096);
 }
 
 TEST(HttpClient, DoesNotFollowRedirects) {

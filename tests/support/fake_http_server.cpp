@@ -194,6 +194,8 @@ void FakeHttpServer::Impl::Accept() {
   acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (ec) return;  // the acceptor was closed
     ++connections;
+    // Replies go out at once, as a real server's do, not held back by Nagle's algorithm.
+    socket.set_option(tcp::no_delay(true), ec);
     if (tls) {
       std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket),
                                                                       *tls)
