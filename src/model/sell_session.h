@@ -42,6 +42,10 @@ class SellSession {
   // Asked for by SIGINT, SIGTERM and SIGHUP in the program; the driver ends after its pass.
   const net::StopToken& Stop() const { return stop_; }
   std::ostream& Out() { return out_; }
+  // Where notices go, for a driver that words its own; and whether the user typed a Pushover
+  // user key, without which no notice can be delivered.
+  Notifier& Notices() { return notifier_; }
+  bool HasUserKey() const { return !pushover_->Keys().userKey.empty(); }
 
   // The driver has ended: flushes every output and, when a signal asked for the stop, ends the
   // process by that signal. Returns when the stop came from elsewhere.

@@ -55,9 +55,14 @@ bool ParseWhole(std::string_view text, double& out) {
 
 }  // namespace
 
-net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view body) {
+net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view body,
+                                          std::size_t capacity) {
+  // simdjson reads whole blocks past the end of the text; with that much room spare in the
+  // body's own buffer it parses in place, else it copies the text into a padded buffer first.
+  const bool padded = capacity >= body.size() + simdjson::SIMDJSON_PADDING;
   simdjson::dom::element root;
-  if (auto error = parser.parse(body.data(), body.size()).get(root); error != simdjson::SUCCESS) {
+  if (auto error = parser.parse(body.data(), body.size(), !padded).get(root);
+      error != simdjson::SUCCESS) {
     return net::Fail(std::string("json: ") + simdjson::error_message(error));
   }
   return root;
@@ -161,6 +166,24 @@ net::Result<std::int64_t> QuotedInt(simdjson::dom::element value, std::string_vi
     if (!text.empty() && ptr == end && ec == std::errc{}) return number;
   }
   return net::Fail(WrongKind(Member(name), "an integer inside a string", value));
+}
+
+net::Result<double> Float(simdjson::dom::element value, std::string_view name) {
+  if (value.is_null()) return 0.0;
+  double number = 0;
+  if (!value.is_number() || value.get_double().get(number) != simdjson::SUCCESS) {
+    return net::Fail(WrongKind(Member(name), "a number", value));
+  }
+  return number;
+}
+
+net::Result<std::int64_t> Int(simdjson::dom::element value, std::string_view name) {
+  if (value.is_null()) return std::int64_t{0};
+  std::int64_t number = 0;
+  if (!value.is_int64() || value.get_int64().get(number) != simdjson::SUCCESS) {
+    return net::Fail(WrongKind(Member(name), "an integer", value));
+  }
+  return number;
 }
 
 double ReadDecimal(std::string_view text) {

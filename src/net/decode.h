@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -17,8 +18,18 @@
 
 namespace net::decode {
 
-// A whole reply document, or "json: " and simdjson's description of the fault.
-net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view body);
+// A whole reply document, or "json: " and simdjson's description of the fault. `capacity` is
+// the size of the buffer that holds `body`, when known.
+net::Result<simdjson::dom::element> Parse(simdjson::dom::parser& parser, std::string_view body,
+                                          std::size_t capacity = 0);
+
+// The same for a body held in a string, such as a reply of the HTTP layer, which leaves room
+// for simdjson's padding: parsed where it lies, without a copy.
+template <class Body>
+requires std::same_as<Body, std::string> net::Result<simdjson::dom::element> Parse(
+    simdjson::dom::parser& parser, const Body& body) {
+  return Parse(parser, std::string_view(body), body.capacity());
+}
 
 // The error of a reply that does not decode: the decoder's message, ": " and the whole body.
 net::Error Failure(std::string_view message, std::string_view body);
@@ -65,6 +76,13 @@ net::Result<double> QuotedFloat(simdjson::dom::element value, std::string_view n
 
 // An integer written inside a string ("0"); null reads as 0.
 net::Result<std::int64_t> QuotedInt(simdjson::dom::element value, std::string_view name);
+
+// A plain JSON number; null reads as 0. A number inside a string is refused.
+net::Result<double> Float(simdjson::dom::element value, std::string_view name);
+
+// A plain JSON integer; null reads as 0. A fraction, a number inside a string or a value beyond
+// 64 bits is refused.
+net::Result<std::int64_t> Int(simdjson::dom::element value, std::string_view name);
 
 // The one rule for lenient decimal text, wherever a number may come as loose text: an optional
 // sign, digits, fraction and exponent, or inf, infinity and nan in any case; a value below the

@@ -1,0 +1,95 @@
+#include "cexio/book.h"
+
+#include <utility>
+
+#include "net/decode.h"
+
+namespace cexio {
+
+namespace {
+
+// One number of an entry; null reads as 0.
+net::Result<double> ReadElement(simdjson::dom::element element, std::string_view side) {
+  if (element.is_null()) return 0.0;
+  double number = 0;
+  if (!element.is_number() || element.get_double().get(number) != simdjson::SUCCESS) {
+    return net::Fail(
+        net::decode::WrongKind(net::decode::Member(side) + " entry item", "a number", element));
+  }
+  return number;
+}
+
+net::Status ReadSide(simdjson::dom::element element, std::string_view side,
+                     std::vector<BookEntry>& entries) {
+  entries.clear();
+  if (element.is_null()) return {};
+  simdjson::dom::array items;
+  if (element.get(items) != simdjson::SUCCESS) {
+    return net::Fail(net::decode::WrongKind(net::decode::Member(side), "a list", element));
+  }
+  entries.reserve(items.size());
+  for (auto item : items) {
+    if (item.is_null()) continue;  // an empty entry, like [] below
+    simdjson::dom::array pair;
+    if (item.get(pair) != simdjson::SUCCESS) {
+      return net::Fail(
+          net::decode::WrongKind(net::decode::Member(side) + " entry", "a list", item));
+    }
+    // A short entry has no price and size to give; it is left out rather than read past.
+    if (pair.size() < 2) continue;
+    auto price = ReadElement(pair.at(0).value_unsafe(), side);
+    if (!price) return net::Fail(std::move(price.error()));
+    auto size = ReadElement(pair.at(1).value_unsafe(), side);
+    if (!size) return net::Fail(std::move(size.error()));
+    entries.emplace_back(*price, *size);
+  }
+  return {};
+}
+
+// A book with both of its sides. One without a side is refused rather than shown as a side with
+// no orders.
+net::Status ReadOrderBook(simdjson::dom::element element, OrderBook& book) {
+  if (element.is_null()) return net::Fail(net::decode::Missing("order book", "bids"));
+  simdjson::dom::object object;
+  if (element.get(object) != simdjson::SUCCESS) {
+    return net::Fail(net::decode::WrongKind("order book", "an object", element));
+  }
+  for (auto field : object) {
+    const std::string_view key = field.key;
+    net::Status status;
+    const auto store = [&status](auto result, auto& target) {
+      if (result) {
+        target = std::move(*result);
+      } else {
+        status = net::Fail(std::move(result.error()));
+      }
+    };
+    if (key == "bids") {
+      status = ReadSide(field.value, key, book.Bids);
+    } else if (key == "asks") {
+      status = ReadSide(field.value, key, book.Asks);
+    } else if (key == "timestamp") {
+      store(net::decode::Int(field.value, key), book.Timestamp);
+    } else if (key == "pair") {
+      store(net::decode::Text(field.value, key), book.Pair);
+    } else if (key == "id") {
+      store(net::decode::Int(field.value, key), book.Id);
+    } else if (key == "sell_total") {
+      store(net::decode::QuotedFloat(field.value, key), book.SellTotal);
+    } else if (key == "buy_total") {
+      store(net::decode::QuotedFloat(field.value, key), book.BuyTotal);
+    }
+    if (!status) return status;
+  }
+  const std::string_view missing = net::decode::FirstMissing(object, {"bids", "asks"});
+  if (!missing.empty()) return net::Fail(net::decode::Missing("order book", missing));
+  return {};
+}
+
+}  // namespace
+
+net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
+  return net::decode::Reply<OrderBook>(body, ReadOrderBook);
+}
+
+}  // namespace cexio

@@ -1,0 +1,44 @@
+// A pair's order book as CEX.IO reports it: bids and asks as lists of [price, amount] pairs of
+// plain JSON numbers. Real books hold many thousand entries, so entries are read straight from
+// the simdjson document into numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/result.h"
+
+namespace cexio {
+
+// One [price, amount] pair.
+class BookEntry {
+ public:
+  BookEntry() = default;
+  BookEntry(double price, double size) : price_(price), size_(size) {}
+
+  double Price() const { return price_; }
+  double Size() const { return size_; }
+
+ private:
+  double price_ = 0;
+  double size_ = 0;
+};
+
+struct OrderBook {
+  std::int64_t Timestamp = 0;  // "timestamp", a JSON integer
+  std::vector<BookEntry> Bids;
+  std::vector<BookEntry> Asks;
+  std::string Pair;      // "pair": "BTC:USD"
+  std::int64_t Id = 0;   // "id", a JSON integer
+  double SellTotal = 0;  // "sell_total", a decimal inside a string
+  double BuyTotal = 0;   // "buy_total", a decimal inside a string
+};
+
+// The book from a reply body, or the decoder's message, ": " and the body. Entries with fewer
+// than two elements are left out; elements beyond the second are ignored; an element that is not
+// a number (or null) is a decode error, and so is a book without a non-null "bids" or "asks".
+net::Result<OrderBook> DecodeOrderBook(std::string_view body);
+
+}  // namespace cexio

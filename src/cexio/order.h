@@ -1,0 +1,56 @@
+// An order as CEX.IO reports it: the reply to a placed order and the items of the open-order and
+// archive lists.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/result.h"
+
+namespace cexio {
+
+enum class Side { None = 0, Buy = 1, Sell = 2 };
+
+// "buy", "sell", or "" for no side.
+std::string_view String(Side side);
+// The side whose text equals `text` exactly; None when there is none.
+Side NewSide(std::string_view text);
+
+struct Order {
+  std::string Id;       // "id", a JSON string
+  std::string Type;     // "type": "buy" or "sell"
+  double Price = 0;     // "price", a decimal inside a string: the limit price
+  double Amount = 0;    // "amount", a decimal inside a string, in symbol1
+  double Pending = 0;   // "pending", a decimal inside a string: not yet executed
+  std::string Symbol1;  // "symbol1", the base currency ("BTC")
+  std::string Symbol2;  // "symbol2", the quote currency
+
+  // NewSide(Type).
+  cexio::Side Side() const { return NewSide(Type); }
+};
+
+class Orders : public std::vector<Order> {
+ public:
+  using std::vector<Order>::vector;
+
+  // Position of the first order whose Id equals `id` exactly; -1 when there is none.
+  int IndexById(std::string_view id) const;
+  // That order, or null.
+  const Order* OrderById(std::string_view id) const;
+};
+
+// One order from a reply body, or the decoder's message, ": " and the body; an order without a
+// non-null "id", "type", "price" or "amount" is such a failure.
+net::Result<Order> DecodeOrder(std::string_view body);
+
+// A list of orders from a reply body, or the decoder's message, ": " and the body; every item
+// must be an order as DecodeOrder takes it.
+net::Result<Orders> DecodeOrders(std::string_view body);
+
+// The order as compact JSON, members in record order: "id", "type", "price", "amount" and
+// "pending" (shortest numbers inside strings), "symbol1", "symbol2". Fails only for a number that
+// JSON cannot hold (NaN, infinities).
+net::Result<std::string> EncodeOrder(const Order& order);
+
+}  // namespace cexio

@@ -1,0 +1,111 @@
+#include "cexio/request.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "net/http.h"
+
+namespace cexio {
+
+std::string Sign(std::string_view message, std::string_view secret) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  // HMAC() takes the key length as int; a secret beyond that is no API secret.
+  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
+       &length);
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(2 * length);
+  for (unsigned int i = 0; i < length; ++i) {
+    text += hex[digest[i] >> 4];
+    text += hex[digest[i] & 0x0F];
+  }
+  return text;
+}
+
+std::string RequestSignature(std::string_view nonce, std::string_view userName,
+                             std::string_view key, std::string_view secret) {
+  std::string message(nonce);
+  message += userName;
+  message += key;
+  return Sign(message, secret);
+}
+
+std::string FormatDecimal(double number) {
+  // Fixed notation without a precision is the shortest text that reads back as the same double.
+  std::array<char, 400> buffer{};
+  auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed);
+  // The buffer holds the longest fixed text of a double (some 330 characters).
+  return ec == std::errc{} ? std::string(buffer.data(), end) : std::string();
+}
+
+std::string SignedBody(Form form, std::string_view key, std::string_view secret,
+                       std::string_view userName, std::string_view nonce) {
+  form["key"] = std::string(key);
+  form["signature"] = RequestSignature(nonce, userName, key, secret);
+  form["nonce"] = std::string(nonce);
+  std::vector<std::pair<std::string, std::string>> pairs(std::make_move_iterator(form.begin()),
+                                                         std::make_move_iterator(form.end()));
+  return net::FormEncode(pairs);
+}
+
+std::string JoinUrl(std::string_view base, std::string_view path) {
+  // The query or fragment starts at the first '?' or '#' after the authority.
+  const std::size_t scheme = base.find("://");
+  const std::size_t from = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const std::size_t cut = std::min(base.size(), base.find_first_of("?#", from));
+  std::string url(base.substr(0, cut));
+  // An address given without the final slash ("http://127.0.0.1:8080") still names its folder.
+  if (url.empty() || url.back() != '/') url += '/';
+  url += path;
+  url += base.substr(cut);
+  return url;
+}
+
+std::string PathSegment(std::string_view text) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string segment;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_') {
+      segment += c;
+    } else {
+      segment += '%';
+      segment += hex[byte >> 4];
+      segment += hex[byte & 0x0F];
+    }
+  }
+  return segment;
+}
+
+std::string PairPath(std::string_view operation, std::string_view symbol1,
+                     std::string_view symbol2) {
+  std::string path(operation);
+  path += '/';
+  path += PathSegment(symbol1);
+  path += '/';
+  path += PathSegment(symbol2);
+  return path;
+}
+
+DateWindow LastTwelveMonths(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  const auto seconds = floor<std::chrono::seconds>(now);
+  const auto day = floor<days>(seconds);
+  const year_month_day date{day};
+  // An invalid day of a valid month converts as that many days after the month's first.
+  const year_month_day back{date.year() - years{1}, date.month(), date.day()};
+  const sys_seconds from = sys_days(back) + (seconds - day);
+  return {from.time_since_epoch().count(), seconds.time_since_epoch().count()};
+}
+
+}  // namespace cexio

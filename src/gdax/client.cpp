@@ -1,0 +1,106 @@
+#include "gdax/client.h"
+
+namespace gdax {
+
+namespace {
+
+// A reply whose body is not read.
+net::Status NoBody(const net::HttpResponse&) {
+  return {};
+}
+
+// A path with the product or order as its second segment: "/products/BTC-EUR/ticker".
+std::string ProductPath(const std::string& product, std::string_view operation) {
+  std::string path = "/products/";
+  path += PathSegment(product);
+  path += operation;
+  return path;
+}
+
+template <class T>
+auto BodyDecoder(net::Result<T> (*decode)(std::string_view)) {
+  return [decode](const net::HttpResponse& response) { return decode(response.body); };
+}
+
+}  // namespace
+
+GdaxClient::GdaxClient(std::string url, std::string secret, std::string key, std::string passphrase,
+                       net::HttpOptions options, net::Clock& clock)
+    : URL(std::move(url)),
+      Secret(std::move(secret)),
+      Key(std::move(key)),
+      Passphrase(std::move(passphrase)),
+      pipeline_(std::make_unique<net::Pipeline>(std::move(options))),
+      clock_(&clock) {}
+
+net::Result<net::SignedRequest> GdaxClient::sign(std::string_view method, std::string_view path,
+                                                 std::string_view body, bool once) {
+  const std::string timestamp = Timestamp(clock_->Now());
+  auto signature = gdaxGenerateSignature(SignedText(timestamp, method, path, body), Secret);
+  if (!signature) return net::Fail(std::move(signature.error()));
+  net::SignedRequest request;
+  request.http.method = std::string(method);
+  request.http.url = URL + std::string(path);
+  request.http.headers = {
+      {"Accept", "application/json"},
+      {"Content-Type", "application/json"},
+      {"User-Agent", "dipharvester/" DIPHARVESTER_VERSION},
+      {"CB-ACCESS-KEY", Key},
+      {"CB-ACCESS-PASSPHRASE", Passphrase},
+      {"CB-ACCESS-TIMESTAMP", timestamp},
+      {"CB-ACCESS-SIGN", *signature},
+  };
+  request.http.body = std::string(body);
+  request.http.once = once;
+  request.secrets = {Key, Secret, Passphrase, *signature};
+  return request;
+}
+
+net::Result<std::vector<GdaxProduct>> GdaxClient::FetchProducts() {
+  return Call("GET", "/products", "", false, BodyDecoder(DecodeProducts));
+}
+
+net::Result<GdaxBook> GdaxClient::FetchBook(const std::string& product, int level) {
+  return Call("GET", ProductPath(product, "/book?level=" + std::to_string(level)), "", false,
+              BodyDecoder(DecodeBook));
+}
+
+net::Result<GdaxTicker> GdaxClient::FetchTicker(const std::string& product) {
+  return Call("GET", ProductPath(product, "/ticker"), "", false, BodyDecoder(DecodeTicker));
+}
+
+net::Result<GdaxStats> GdaxClient::FetchStats(const std::string& product) {
+  return Call("GET", ProductPath(product, "/stats"), "", false, BodyDecoder(DecodeStats));
+}
+
+net::Result<GdaxOrder> GdaxClient::PostOrder(GdaxOrder order) {
+  if (order.Type.empty()) order.Type = "limit";
+  auto body = EncodeOrder(order);
+  if (!body) return net::Fail(std::move(body.error()));
+  return Call("POST", "/orders", *body, true, BodyDecoder(DecodeOrder));
+}
+
+net::Status GdaxClient::DeleteOrder(const std::string& id) {
+  if (id.empty()) return net::Fail("gdax: no order id to cancel");
+  return Call("DELETE", "/orders/" + PathSegment(id), "", true, NoBody);
+}
+
+net::Result<GdaxOrder> GdaxClient::FetchOrder(const std::string& id) {
+  if (id.empty()) return net::Fail("gdax: no order id to look up");
+  return Call("GET", "/orders/" + PathSegment(id), "", false, BodyDecoder(DecodeOrder));
+}
+
+GdaxPager<GdaxOrder> GdaxClient::PageOrders(const std::string& status) {
+  Query query;
+  if (!status.empty()) query["status"] = status;
+  return GdaxPager<GdaxOrder>(*this, "/orders", std::move(query), DecodeOrders);
+}
+
+GdaxPager<GdaxFill> GdaxClient::PageFills(const std::string& order, const std::string& product) {
+  Query query;
+  if (!order.empty()) query["order_id"] = order;
+  if (!product.empty()) query["product_id"] = product;
+  return GdaxPager<GdaxFill>(*this, "/fills", std::move(query), DecodeFills);
+}
+
+}  // namespace gdax

@@ -1,0 +1,53 @@
+#include "gdax/feed_request.h"
+
+#include "gdax/request.h"
+#include "net/json_writer.h"
+
+namespace gdax {
+
+const std::vector<std::string>& FeedProducts() {
+  static const std::vector<std::string> products{"BTC-EUR", "ETH-EUR", "LTC-EUR", "ETH-BTC",
+                                                 "LTC-BTC"};
+  return products;
+}
+
+net::Result<GdaxSubscribePrivate> NewGdaxSubscribePrivate(
+    std::string_view secret, std::string_view key, std::string_view passphrase,
+    std::chrono::system_clock::time_point now) {
+  GdaxSubscribePrivate subscribe;
+  subscribe.Timestamp = Timestamp(now);
+  auto signature =
+      gdaxGenerateSignature(SignedText(subscribe.Timestamp, "GET", "/users/self", ""), secret);
+  if (!signature) return net::Fail(signature.error());
+  subscribe.Subscribe.ProductIDs = FeedProducts();
+  subscribe.Signature = std::move(*signature);
+  subscribe.Key = key;
+  subscribe.Passphrase = passphrase;
+  return subscribe;
+}
+
+std::string EncodeSubscribePrivate(const GdaxSubscribePrivate& subscribe) {
+  net::json::Writer writer;
+  writer.BeginObject().Key("type").String(subscribe.Subscribe.Type).Key("product_ids").BeginArray();
+  for (const std::string& product : subscribe.Subscribe.ProductIDs) writer.String(product);
+  writer.EndArray()
+      .Key("signature")
+      .String(subscribe.Signature)
+      .Key("key")
+      .String(subscribe.Key)
+      .Key("passphrase")
+      .String(subscribe.Passphrase)
+      .Key("timestamp")
+      .String(subscribe.Timestamp)
+      .EndObject();
+  // Only texts are written, which cannot fail.
+  return writer.Take().value_or("");
+}
+
+std::string EncodeToggle(const GdaxToggle& toggle) {
+  net::json::Writer writer;
+  writer.BeginObject().Key("type").String(toggle.Type).Key("on").Bool(toggle.On).EndObject();
+  return writer.Take().value_or("");
+}
+
+}  // namespace gdax

@@ -1,0 +1,50 @@
+// What the program sends to GDAX's WebSocket feed, one JSON text message each: the signed
+// subscription to the user's messages, and the switch that asks for heartbeats. The subscription
+// is signed like a REST request for GET /users/self without a body.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "net/result.h"
+
+namespace gdax {
+
+struct GdaxSubscribe {
+  std::string Type = "subscribe";       // "type"
+  std::vector<std::string> ProductIDs;  // "product_ids"
+};
+
+// The subscription that carries the user's credentials; its members follow the GdaxSubscribe's
+// in the same JSON object.
+struct GdaxSubscribePrivate {
+  GdaxSubscribe Subscribe;
+  std::string Signature;   // "signature", Base64
+  std::string Key;         // "key"
+  std::string Passphrase;  // "passphrase"
+  std::string Timestamp;   // "timestamp", whole seconds since 1970 as decimal digits
+};
+
+// The products whose messages the sell loop follows, in the order they are asked for.
+const std::vector<std::string>& FeedProducts();
+
+// The signed subscription at time `now` for FeedProducts(). Fails with kBadSecret (which never
+// shows the secret) when `secret` is not standard Base64.
+net::Result<GdaxSubscribePrivate> NewGdaxSubscribePrivate(
+    std::string_view secret, std::string_view key, std::string_view passphrase,
+    std::chrono::system_clock::time_point now);
+
+// {"type":"subscribe","product_ids":[...],"signature":...,"key":...,"passphrase":...,
+// "timestamp":...}
+std::string EncodeSubscribePrivate(const GdaxSubscribePrivate& subscribe);
+
+struct GdaxToggle {
+  std::string Type;  // "type": "heartbeat"
+  bool On = false;   // "on"
+};
+
+// {"type":"heartbeat","on":true} for the heartbeat switched on.
+std::string EncodeToggle(const GdaxToggle& toggle);
+
+}  // namespace gdax

@@ -1,0 +1,194 @@
+// The Bittrex adapter. Every operation that sends requests with a client value first checks that
+// the value holds a Bittrex client; the conversions between Bittrex's records and the shared model
+// are here and in the sell part, nowhere else.
+#include "model/bittrex.h"
+
+#include <any>
+#include <array>
+#include <utility>
+
+#include "bittrex/client.h"
+#include "model/aggregate.h"
+#include "model/bittrex_sell.h"
+#include "model/exchanges.h"
+#include "model/poll_sell.h"
+
+namespace model {
+
+namespace {
+
+// Bittrex prices have 8 decimals in every market.
+constexpr int kPrec = 8;
+// The depth asked of the order book: as deep as Bittrex goes (sent as 100).
+constexpr int kBookDepth = 10000;
+
+bittrex::BittrexClient* ClientOf(const Client& client) {
+  const auto* held = std::any_cast<std::shared_ptr<bittrex::BittrexClient>>(&client);
+  return held == nullptr ? nullptr : held->get();
+}
+
+std::unexpected<net::Error> InvalidClient() {
+  return net::Fail("invalid argument: client");
+}
+
+// One Order per order of `market` in `list`, each from its detail; `closed` picks the detail's
+// "Closed" as the time rather than "Opened". The first failure ends the whole list.
+net::Result<Orders> Detailed(bittrex::BittrexClient& api, const bittrex::bittrexOrders& list,
+                             const std::string& market, bool closed) {
+  Orders orders;
+  for (const auto& listed : list) {
+    if (listed.Exchange != market) continue;
+    auto detail = api.GetOrder(listed.OrderUuid);
+    if (!detail) return net::Fail(std::move(detail.error()));
+    auto when = bittrex::ParseTime(closed ? detail->Closed : detail->Opened);
+    if (!when) return net::Fail(std::move(when.error()));
+    orders.push_back(model::Order{SideOf(detail->Type), detail->Exchange, detail->Quantity,
+                                  detail->Limit, *when});
+  }
+  return orders;
+}
+
+}  // namespace
+
+OrderSide SideOf(std::string_view orderType) {
+  if (orderType == "LIMIT_BUY") return OrderSide::Buy;
+  if (orderType == "LIMIT_SELL") return OrderSide::Sell;
+  return OrderSide::None;
+}
+
+Bittrex::Bittrex(ExchangeInfo info, const Services& services)
+    : info_(std::move(info)), services_(services) {}
+
+std::shared_ptr<bittrex::BittrexClient> Bittrex::NewClient(std::string key,
+                                                           std::string secret) const {
+  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  return std::make_shared<bittrex::BittrexClient>(services_.endpoints.bittrexRest, std::move(key),
+                                                  std::move(secret), services_.http, clock);
+}
+
+const ExchangeInfo& Bittrex::GetInfo() const {
+  return info_;
+}
+
+net::Result<Client> Bittrex::GetClient(bool isPrivate) {
+  if (!isPrivate) return Client(NewClient("", ""));
+  constexpr std::array<const char*, 2> names{"API key", "API secret"};
+  std::array<std::string, 2> answers;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
+    if (!answer) return net::Fail(std::move(answer.error()));
+    answers[i] = std::move(*answer);
+  }
+  return Client(NewClient(std::move(answers[0]), std::move(answers[1])));
+}
+
+std::vector<Market> Bittrex::GetMarkets() {
+  std::vector<Market> markets;
+  auto listed = NewClient("", "")->GetMarkets();
+  if (!listed) return markets;
+  markets.reserve(listed->size());
+  for (const auto& row : *listed) {
+    markets.push_back(
+        Market{row.MarketName, NewCurrency(row.MarketCurrency), NewCurrency(row.BaseCurrency)});
+  }
+  return markets;
+}
+
+bool Bittrex::IsMarket(const std::string& name) {
+  auto listed = NewClient("", "")->GetMarkets();
+  if (!listed) return false;
+  for (const auto& row : *listed) {
+    if (row.MarketName == name) return true;
+  }
+  return false;
+}
+
+int Bittrex::GetPrec(const Client&, const std::string&) {
+  return kPrec;
+}
+
+net::Result<double> Bittrex::GetTicker(const std::string& market) {
+  auto ticker = NewClient("", "")->GetTicker(market);
+  if (!ticker) return net::Fail(std::move(ticker.error()));
+  return ticker->Last;
+}
+
+net::Result<double> Bittrex::Get24hHigh(const std::string& market) {
+  auto summaries = NewClient("", "")->GetMarketSummary(market);
+  if (!summaries) return net::Fail(std::move(summaries.error()));
+  // A summary list without a summary has no high to give; 0 would read as a price.
+  if (summaries->empty()) return net::Fail("market " + market + " has no summary");
+  return summaries->front().High;
+}
+
+net::Result<Book> Bittrex::GetBook(const Client& client, const std::string& market, BookSide side,
+                                   double agg) {
+  bittrex::BittrexClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto entries = api->GetOrderBook(market, side == BookSide::Asks ? "sell" : "buy", kBookDepth);
+  if (!entries) return net::Fail(std::move(entries.error()));
+  BookAggregator aggregator(agg);
+  aggregator.Reserve(entries->size());
+  for (const auto& entry : *entries) aggregator.Add(entry.Rate, entry.Quantity);
+  return aggregator.Take();
+}
+
+net::Result<std::string> Bittrex::Order(const Client& client, const model::Order& order) {
+  bittrex::BittrexClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  // An order that is neither a buy nor a sell places nothing.
+  if (order.Side != OrderSide::Buy && order.Side != OrderSide::Sell) return std::string("null");
+  auto uuid = order.Side == OrderSide::Buy ? api->BuyLimit(order.Market, order.Size, order.Price)
+                                           : api->SellLimit(order.Market, order.Size, order.Price);
+  if (!uuid) return net::Fail(std::move(uuid.error()));
+  auto detail = api->GetOrder(*uuid);
+  if (!detail) return net::Fail(std::move(detail.error()));
+  return bittrex::EncodeOrderDetail(*detail);
+}
+
+net::Result<Orders> Bittrex::GetOpened(const Client& client, const std::string& market) {
+  bittrex::BittrexClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto open = api->GetOpenOrders();
+  if (!open) return net::Fail(std::move(open.error()));
+  return Detailed(*api, *open, market, false);
+}
+
+net::Result<Orders> Bittrex::GetClosed(const Client& client, const std::string& market) {
+  bittrex::BittrexClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto history = api->GetOrderHistory();
+  if (!history) return net::Fail(std::move(history.error()));
+  return Detailed(*api, *history, market, true);
+}
+
+net::Status Bittrex::Buy(const Client& client, const std::string& market, Book& book, double size) {
+  bittrex::BittrexClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto open = api->GetOpenOrders();
+  if (!open) return net::Fail(std::move(open.error()));
+  // Keep the buy orders that stand at a ladder price; cancel the other buy orders that are no
+  // larger than the ladder's; leave larger ones and every sell order alone.
+  for (const auto& order : *open) {
+    if (order.Exchange != market || order.OrderType != "LIMIT_BUY") continue;
+    if (BookEntry* entry = book.EntryByPrice(order.Limit); entry != nullptr) {
+      entry->Skip = true;
+    } else if (size >= order.Quantity) {
+      if (auto cancelled = api->Cancel(order.OrderUuid); !cancelled) return cancelled;
+    }
+  }
+  for (const auto& entry : book) {
+    if (entry.Skip) continue;
+    auto placed = api->BuyLimit(market, size, entry.Price);
+    if (!placed) return net::Fail(std::move(placed.error()));
+  }
+  return {};
+}
+
+// Bittrex has no sandbox: `sandbox` is not used.
+net::Status Bittrex::Sell(double multiplier, const Markets& hold, std::int64_t level, bool) {
+  BittrexSellPart part(*this, services_);
+  return RunPollingSell(services_, part, multiplier, hold, level);
+}
+
+}  // namespace model

@@ -1,0 +1,212 @@
+// The CEX.IO adapter. Every operation that sends requests with a client value first checks that
+// the value holds a CEX.IO client, then decodes the market name; the conversions between CEX.IO's
+// records and the shared model are here and in the sell loop's part, nowhere else.
+#include "model/cexio.h"
+
+#include <any>
+#include <array>
+#include <utility>
+
+#include "cexio/client.h"
+#include "model/aggregate.h"
+#include "model/cexio_sell.h"
+#include "model/exchanges.h"
+#include "model/poll_sell.h"
+
+namespace model {
+
+namespace {
+
+// The CEX.IO client that `client` holds; null for a value of any other kind.
+cexio::Client* ClientOf(const Client& client) {
+  const auto* held = std::any_cast<std::shared_ptr<cexio::Client>>(&client);
+  return held == nullptr ? nullptr : held->get();
+}
+
+std::unexpected<net::Error> InvalidClient() {
+  return net::Fail("invalid argument: client");
+}
+
+model::Orders ToOrders(const cexio::Orders& orders, const std::string& market) {
+  model::Orders result;
+  result.reserve(orders.size());
+  for (const cexio::Order& order : orders) {
+    result.push_back(model::Order{NewOrderSide(order.Type), market, order.Amount, order.Price, {}});
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string encodePair(std::string_view symbol1, std::string_view symbol2) {
+  std::string name(symbol1);
+  name += '-';
+  name += symbol2;
+  return name;
+}
+
+net::Result<CexIoPair> decodePair(const std::string& market) {
+  const std::size_t first = market.find('-');
+  if (first == std::string::npos) return net::Fail("Invalid market pair: " + market);
+  const std::size_t second = market.find('-', first + 1);
+  return CexIoPair{market.substr(0, first),
+                   market.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                        : second - first - 1)};
+}
+
+int CexIoPrecision(const std::string& market) {
+  auto pair = decodePair(market);
+  if (!pair) return 8;
+  if (pair->symbol1 == "BTC") return 2;
+  if (pair->symbol1 == "ETH" && pair->symbol2 != "BTC") return 4;
+  return 8;
+}
+
+CexIo::CexIo(ExchangeInfo info, const Services& services)
+    : info_(std::move(info)), services_(services) {}
+
+std::shared_ptr<cexio::Client> CexIo::newClient(std::string key, std::string secret,
+                                                std::string userName) const {
+  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  return std::make_shared<cexio::Client>(services_.endpoints.cexioRest, std::move(key),
+                                         std::move(secret), std::move(userName), services_.http,
+                                         clock);
+}
+
+const ExchangeInfo& CexIo::GetInfo() const {
+  return info_;
+}
+
+net::Result<Client> CexIo::GetClient(bool isPrivate) {
+  if (!isPrivate) return Client(newClient("", "", ""));
+  constexpr std::array<const char*, 3> names{"API key", "API secret", "CEX.IO username"};
+  std::array<std::string, 3> answers;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
+    if (!answer) return net::Fail(std::move(answer.error()));
+    answers[i] = std::move(*answer);
+  }
+  return Client(newClient(std::move(answers[0]), std::move(answers[1]), std::move(answers[2])));
+}
+
+std::vector<Market> CexIo::GetMarkets() {
+  // A failed request reads as no markets: the interface has no error here.
+  auto pairs = newClient("", "", "")->CurrencyLimits();
+  if (!pairs) return {};
+  std::vector<Market> markets;
+  markets.reserve(pairs->size());
+  for (const cexio::Pair& pair : *pairs) {
+    markets.push_back(Market{encodePair(pair.Symbol1, pair.Symbol2), NewCurrency(pair.Symbol1),
+                             NewCurrency(pair.Symbol2)});
+  }
+  return markets;
+}
+
+bool CexIo::IsMarket(const std::string& name) {
+  for (const Market& market : GetMarkets()) {
+    if (market.Name == name) return true;
+  }
+  return false;
+}
+
+int CexIo::GetPrec(const Client&, const std::string& market) {
+  return CexIoPrecision(market);
+}
+
+net::Result<double> CexIo::GetTicker(const std::string& market) {
+  auto pair = decodePair(market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  auto ticker = newClient("", "", "")->Ticker(pair->symbol1, pair->symbol2);
+  if (!ticker) return net::Fail(std::move(ticker.error()));
+  return ticker->Last;
+}
+
+net::Result<double> CexIo::Get24hHigh(const std::string& market) {
+  auto pair = decodePair(market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  auto ticker = newClient("", "", "")->Ticker(pair->symbol1, pair->symbol2);
+  if (!ticker) return net::Fail(std::move(ticker.error()));
+  return ticker->High;
+}
+
+net::Result<Book> CexIo::GetBook(const Client& client, const std::string& market, BookSide side,
+                                 double agg) {
+  cexio::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto pair = decodePair(market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  auto book = api->OrderBook(pair->symbol1, pair->symbol2);
+  if (!book) return net::Fail(std::move(book.error()));
+  const auto& entries = side == BookSide::Asks ? book->Asks : book->Bids;
+  BookAggregator aggregator(agg);
+  aggregator.Reserve(entries.size());
+  for (const auto& entry : entries) aggregator.Add(entry.Price(), entry.Size());
+  return aggregator.Take();
+}
+
+net::Result<std::string> CexIo::Order(const Client& client, const model::Order& order) {
+  cexio::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto pair = decodePair(order.Market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  // An order that is neither a buy nor a sell places nothing.
+  if (order.Side != OrderSide::Buy && order.Side != OrderSide::Sell) return std::string("null");
+  const cexio::Side side = order.Side == OrderSide::Buy ? cexio::Side::Buy : cexio::Side::Sell;
+  auto placed = api->PlaceOrder(pair->symbol1, pair->symbol2, side, order.Size, order.Price);
+  if (!placed) return net::Fail(std::move(placed.error()));
+  return cexio::EncodeOrder(*placed);
+}
+
+net::Result<Orders> CexIo::GetOpened(const Client& client, const std::string& market) {
+  cexio::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto pair = decodePair(market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  auto open = api->OpenOrders(pair->symbol1, pair->symbol2);
+  if (!open) return net::Fail(std::move(open.error()));
+  return ToOrders(*open, market);
+}
+
+net::Result<Orders> CexIo::GetClosed(const Client& client, const std::string& market) {
+  cexio::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto pair = decodePair(market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  auto archive = api->ArchivedOrders(pair->symbol1, pair->symbol2);
+  if (!archive) return net::Fail(std::move(archive.error()));
+  return ToOrders(*archive, market);
+}
+
+net::Status CexIo::Buy(const Client& client, const std::string& market, Book& book, double size) {
+  cexio::Client* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto pair = decodePair(market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  auto open = api->OpenOrders(pair->symbol1, pair->symbol2);
+  if (!open) return net::Fail(std::move(open.error()));
+  // Keep the buy orders that stand at a ladder price; cancel the other buy orders that are no
+  // larger than the ladder's; leave larger ones and every sell order alone.
+  for (const auto& order : *open) {
+    if (order.Side() != cexio::Side::Buy) continue;
+    if (BookEntry* entry = book.EntryByPrice(order.Price); entry != nullptr) {
+      entry->Skip = true;
+    } else if (size >= order.Amount) {
+      if (auto cancelled = api->CancelOrder(order.Id); !cancelled) return cancelled;
+    }
+  }
+  for (const auto& entry : book) {
+    if (entry.Skip) continue;
+    auto placed =
+        api->PlaceOrder(pair->symbol1, pair->symbol2, cexio::Side::Buy, size, entry.Price);
+    if (!placed) return net::Fail(std::move(placed.error()));
+  }
+  return {};
+}
+
+// CEX.IO has no sandbox: `sandbox` is not used.
+net::Status CexIo::Sell(double multiplier, const Markets& hold, std::int64_t level, bool) {
+  CexIoSellPart part(services_);
+  return RunPollingSell(services_, part, multiplier, hold, level);
+}
+
+}  // namespace model

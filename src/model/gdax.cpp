@@ -1,0 +1,223 @@
+// The GDAX adapter. Every operation that sends requests with a client value first checks that
+// the value holds a GDAX client; the conversions between GDAX's records and the shared model are
+// here and nowhere else.
+#include "model/gdax.h"
+
+#include <any>
+#include <array>
+#include <utility>
+
+#include "gdax/client.h"
+#include "model/aggregate.h"
+#include "model/exchanges.h"
+#include "model/gdax_sell_run.h"
+
+namespace model {
+
+namespace {
+
+// The precision of a market whose price step GDAX does not tell.
+constexpr int kDefaultPrec = 5;
+
+// The GDAX client that `client` holds; null for a value of any other kind.
+gdax::GdaxClient* ClientOf(const Client& client) {
+  const auto* held = std::any_cast<std::shared_ptr<gdax::GdaxClient>>(&client);
+  return held == nullptr ? nullptr : held->get();
+}
+
+std::unexpected<net::Error> InvalidClient() {
+  return net::Fail("invalid argument: client");
+}
+
+model::Order OrderOf(const gdax::GdaxOrder& order) {
+  return model::Order{NewOrderSide(order.Side), order.ProductId, order.Size, order.Price,
+                      order.CreatedAt.Time};
+}
+
+gdax::GdaxOrder LimitOrder(std::string side, const std::string& market, double size, double price) {
+  gdax::GdaxOrder order;
+  order.Type = "limit";
+  order.Side = std::move(side);
+  order.ProductId = market;
+  order.Size = size;
+  order.Price = price;
+  return order;
+}
+
+}  // namespace
+
+Gdax::Gdax(ExchangeInfo info, const Services& services)
+    : info_(std::move(info)), services_(services) {}
+
+Gdax::~Gdax() = default;
+
+std::shared_ptr<gdax::GdaxClient> Gdax::NewClient(std::string secret, std::string key,
+                                                  std::string passphrase, bool sandbox) const {
+  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  const std::string& url =
+      sandbox ? services_.endpoints.gdaxRestSandbox : services_.endpoints.gdaxRest;
+  return std::make_shared<gdax::GdaxClient>(url, std::move(secret), std::move(key),
+                                            std::move(passphrase), services_.http, clock);
+}
+
+const ExchangeInfo& Gdax::GetInfo() const {
+  return info_;
+}
+
+net::Result<Client> Gdax::GetClient(bool isPrivate) {
+  if (!isPrivate) return Client(NewClient("", "", ""));
+  constexpr std::array<const char*, 3> names{"API secret", "API key", "GDAX passphrase"};
+  std::array<std::string, 3> answers;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
+    if (!answer) return net::Fail(std::move(answer.error()));
+    answers[i] = std::move(*answer);
+  }
+  // Nothing could be signed with a secret that is not Base64: say so before any request.
+  if (!gdax::DecodeBase64(answers[0])) return net::Fail(std::string(gdax::kBadSecret));
+  return Client(NewClient(std::move(answers[0]), std::move(answers[1]), std::move(answers[2])));
+}
+
+net::Result<std::vector<Market>> Gdax::FetchMarkets(gdax::GdaxClient& client) const {
+  auto products = client.FetchProducts();
+  if (!products) return net::Fail(std::move(products.error()));
+  std::vector<Market> markets;
+  markets.reserve(products->size());
+  for (const auto& product : *products) {
+    if (!product.HasDecimalSizes()) {
+      return net::Fail("gdax: product " + product.Id + ": sizes are not decimal numbers");
+    }
+    markets.push_back(
+        Market{product.Id, NewCurrency(product.BaseCurrency), NewCurrency(product.QuoteCurrency)});
+  }
+  return markets;
+}
+
+std::vector<Market> Gdax::GetMarkets() {
+  auto markets = FetchMarkets(*NewClient("", "", ""));
+  return markets ? std::move(*markets) : std::vector<Market>{};
+}
+
+bool Gdax::IsMarket(const std::string& name) {
+  auto products = NewClient("", "", "")->FetchProducts();
+  if (!products) return false;
+  for (const auto& product : *products) {
+    if (product.Id == name) return true;
+  }
+  return false;
+}
+
+const std::vector<gdax::GdaxProduct>* Gdax::getProducts(const Client& client) {
+  if (products_) return &*products_;
+  gdax::GdaxClient* api = ClientOf(client);
+  if (api == nullptr) return nullptr;
+  auto products = api->FetchProducts();
+  if (!products) return nullptr;
+  products_ = std::move(*products);
+  return &*products_;
+}
+
+int Gdax::GetPrec(const Client& client, const std::string& market) {
+  const auto* products = getProducts(client);
+  if (products == nullptr) return kDefaultPrec;
+  for (const auto& product : *products) {
+    if (product.Id != market) continue;
+    if (auto prec = gdax::IncrementPrecision(product.QuoteIncrement)) return *prec;
+  }
+  return kDefaultPrec;
+}
+
+net::Result<double> Gdax::GetTicker(const std::string& market) {
+  auto ticker = NewClient("", "", "")->FetchTicker(market);
+  if (!ticker) return net::Fail(std::move(ticker.error()));
+  return ticker->Price;
+}
+
+net::Result<double> Gdax::Get24hHigh(const std::string& market) {
+  auto stats = NewClient("", "", "")->FetchStats(market);
+  if (!stats) return net::Fail(std::move(stats.error()));
+  return stats->High;
+}
+
+net::Result<Book> Gdax::GetBook(const Client& client, const std::string& market, BookSide side,
+                                double agg) {
+  gdax::GdaxClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto book = api->FetchBook(market, 3);
+  if (!book) return net::Fail(std::move(book.error()));
+  const auto& entries = side == BookSide::Asks ? book->Asks : book->Bids;
+  BookAggregator aggregator(agg);
+  aggregator.Reserve(entries.size());
+  for (const auto& entry : entries) aggregator.Add(entry.Price, entry.Size);
+  return aggregator.Take();
+}
+
+net::Result<std::string> Gdax::Order(const Client& client, const model::Order& order) {
+  gdax::GdaxClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  auto placed = api->PostOrder(
+      LimitOrder(std::string(String(order.Side)), order.Market, order.Size, order.Price));
+  if (!placed) return net::Fail(std::move(placed.error()));
+  return gdax::EncodeOrder(*placed);
+}
+
+net::Result<Orders> Gdax::GetOpened(const Client& client, const std::string& market) {
+  gdax::GdaxClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  Orders orders;
+  for (auto pager = api->PageOrders("open"); pager.More();) {
+    auto page = pager.FetchPage();
+    if (!page) return net::Fail(std::move(page.error()));
+    for (const auto& order : *page) {
+      if (order.ProductId == market) orders.push_back(OrderOf(order));
+    }
+  }
+  return orders;
+}
+
+net::Result<Orders> Gdax::GetClosed(const Client& client, const std::string& market) {
+  gdax::GdaxClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  Orders orders;
+  for (auto pager = api->PageFills("", market); pager.More();) {
+    auto page = pager.FetchPage();
+    if (!page) return net::Fail(std::move(page.error()));
+    for (const auto& fill : *page) {
+      orders.push_back(model::Order{NewOrderSide(fill.Side), fill.ProductId, fill.Size, fill.Price,
+                                    fill.CreatedAt.Time});
+    }
+  }
+  return orders;
+}
+
+net::Status Gdax::Buy(const Client& client, const std::string& market, Book& book, double size) {
+  gdax::GdaxClient* api = ClientOf(client);
+  if (api == nullptr) return InvalidClient();
+  // Keep the buy orders that stand at a ladder price; cancel the other buy orders that are no
+  // larger than the ladder's; leave larger ones, every sell order and other markets alone. Each
+  // page is handled before the next is asked for.
+  for (auto pager = api->PageOrders("open"); pager.More();) {
+    auto page = pager.FetchPage();
+    if (!page) return net::Fail(std::move(page.error()));
+    for (const auto& order : *page) {
+      if (order.ProductId != market || order.Side != "buy") continue;
+      if (BookEntry* entry = book.EntryByPrice(order.Price); entry != nullptr) {
+        entry->Skip = true;
+      } else if (size >= order.Size) {
+        if (auto cancelled = api->DeleteOrder(order.Id); !cancelled) return cancelled;
+      }
+    }
+  }
+  for (const auto& entry : book) {
+    if (entry.Skip) continue;
+    auto placed = api->PostOrder(LimitOrder("buy", market, size, entry.Price));
+    if (!placed) return net::Fail(std::move(placed.error()));
+  }
+  return {};
+}
+
+net::Status Gdax::Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox) {
+  return RunGdaxSell(services_, *this, multiplier, hold, level, sandbox);
+}
+
+}  // namespace model

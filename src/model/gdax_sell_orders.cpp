@@ -1,0 +1,128 @@
+#include "model/gdax_sell_orders.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "pricing/pricing.h"
+
+namespace model {
+namespace {
+
+constexpr std::chrono::milliseconds kLongestRetryWait = std::chrono::hours(1);
+// GDAX stamps orders with its own clock; an order sent at our time T may carry a slightly
+// earlier time when the clocks differ.
+constexpr std::chrono::minutes kClockSlack{5};
+
+// The fixed part of a filled order that a held market sells: 0.01 BTC or 0.02 ETH; other
+// currencies sell all.
+double HeldSize(Currency base, double size) {
+  if (base == Currency::BTC) return 0.01;
+  if (base == Currency::ETH) return 0.02;
+  return size;
+}
+
+}  // namespace
+
+GdaxSellOrders::GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock,
+                               double multiplier, Markets hold,
+                               std::chrono::milliseconds retryPeriod)
+    : rest_(rest),
+      report_(report),
+      clock_(clock),
+      multiplier_(multiplier),
+      hold_(std::move(hold)),
+      retryPeriod_(std::max(retryPeriod, std::chrono::milliseconds(0))) {}
+
+void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
+  auto bought = rest_.FetchOrder(fill.OrderId);
+  if (!bought) {
+    // Without the order its size is unknown; a sell of a guessed size could sell what the user
+    // keeps, so nothing is placed.
+    report_.Error(bought.error());
+    return;
+  }
+  Debt debt;
+  debt.order.Type = "limit";
+  debt.order.Side = "sell";
+  debt.order.ProductId = fill.ProductId;
+  debt.order.Size = bought->Size;
+  if (hold_.HasMarket(fill.ProductId)) {
+    debt.order.Size = HeldSize(rest_.BaseCurrency(fill.ProductId), bought->Size);
+  }
+  debt.order.Price = pricing::Multiply(fill.Price, multiplier_, rest_.Precision(fill.ProductId));
+  debt.wait = retryPeriod_;
+  auto json = gdax::EncodeOrder(debt.order);
+  if (json) report_.NewSell(*json);
+  const bool placed = Attempt(debt);
+  // The notice follows the request, so that it does not delay the order.
+  if (json) report_.NewSellNotice(*json);
+  if (!placed) owed_.push_back(std::move(debt));
+}
+
+bool GdaxSellOrders::Attempt(Debt& debt) {
+  debt.attempted = clock_.Now();
+  auto placed = rest_.PostOrder(debt.order);
+  if (placed) {
+    accounted_.insert(placed->Id);
+    return true;
+  }
+  report_.Error(placed.error());
+  debt.refused = placed.error().refused;
+  debt.due = debt.attempted + debt.wait;
+  debt.wait = std::min(debt.wait * 2,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(kLongestRetryWait));
+  return false;
+}
+
+net::Result<bool> GdaxSellOrders::FoundOnExchange(const Debt& debt) {
+  auto sells = rest_.SellsSince(debt.order.ProductId, debt.attempted - kClockSlack);
+  if (!sells) return net::Fail(sells.error());
+  for (const gdax::GdaxOrder& sell : *sells) {
+    if (sell.Side == "sell" && sell.ProductId == debt.order.ProductId &&
+        sell.Price == debt.order.Price && sell.Size == debt.order.Size &&
+        sell.CreatedAt.Time >= debt.attempted - kClockSlack && !accounted_.contains(sell.Id)) {
+      accounted_.insert(sell.Id);
+      report_.Log("GDAX sell order " + sell.Id + " of " + sell.ProductId +
+                  " stands after all; it is not placed again");
+      return true;
+    }
+  }
+  return false;
+}
+
+void GdaxSellOrders::RetryDue() {
+  const net::Clock::TimePoint now = clock_.Now();
+  for (auto debt = owed_.begin(); debt != owed_.end();) {
+    if (debt->due > now) {
+      ++debt;
+      continue;
+    }
+    if (!debt->refused) {
+      auto found = FoundOnExchange(*debt);
+      if (!found) {
+        report_.Error(found.error());
+        debt->due = now + retryPeriod_;
+        ++debt;
+        continue;
+      }
+      if (*found) {
+        debt = owed_.erase(debt);
+        continue;
+      }
+    }
+    if (Attempt(*debt)) {
+      debt = owed_.erase(debt);
+    } else {
+      ++debt;
+    }
+  }
+}
+
+void GdaxSellOrders::LogOwed() const {
+  for (const Debt& debt : owed_) {
+    auto json = gdax::EncodeOrder(debt.order);
+    report_.Log("GDAX sell order still owed, not placed: " + json.value_or(debt.order.ProductId));
+  }
+}
+
+}  // namespace model

@@ -1,0 +1,69 @@
+// The sell orders of the GDAX feed loop: for each filled buy of the user, look the order up and
+// place a limit sell at the buy price times the multiplier, rounded to the market's precision.
+//
+// A sell order goes out at most once per attempt (the request is never repeated by any layer).
+// When placing fails the order stays owed and is tried again later, at growing intervals. Unless
+// GDAX refused it (then it certainly does not stand), the failed request may still have reached
+// GDAX, so before the next attempt the user's recent sell orders of the market are looked at: a
+// sell of the same size and price made since the attempt, and not already accounted for, settles
+// the debt without a second order.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gdax/feed_message.h"
+#include "gdax/order.h"
+#include "model/gdax_sell_report.h"
+#include "model/gdax_sell_rest.h"
+#include "model/market.h"
+#include "net/clock.h"
+
+namespace model {
+
+class GdaxSellOrders {
+ public:
+  // How long after a failed attempt the first retry is due; each further failure doubles it,
+  // up to an hour.
+  GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock, double multiplier,
+                 Markets hold, std::chrono::milliseconds retryPeriod);
+
+  // Answers the user's filled buy `fill` (a done message with reason filled, side buy) with a
+  // sell order. A failed lookup of the order is reported and no order is placed.
+  void AnswerFill(const gdax::GdaxMessage& fill);
+  // Tries again each owed order whose time has come.
+  void RetryDue();
+  // Writes each order still owed to the log, for the user to place by hand after a stop.
+  void LogOwed() const;
+
+  std::size_t Owed() const { return owed_.size(); }
+
+ private:
+  struct Debt {
+    gdax::GdaxOrder order;
+    net::Clock::TimePoint attempted;  // when it was last sent
+    net::Clock::TimePoint due;        // when it is tried again
+    std::chrono::milliseconds wait;   // the wait after the next failure
+    bool refused = false;             // GDAX refused the last attempt: it does not stand
+  };
+
+  // Sends the order once; true when GDAX took it.
+  bool Attempt(Debt& debt);
+  // Whether an order sent at the last attempt of `debt` stands on GDAX; an error when the look
+  // failed.
+  net::Result<bool> FoundOnExchange(const Debt& debt);
+
+  GdaxSellRest& rest_;
+  GdaxSellReport& report_;
+  net::Clock& clock_;
+  double multiplier_;
+  Markets hold_;
+  std::chrono::milliseconds retryPeriod_;
+  std::vector<Debt> owed_;
+  std::set<std::string> accounted_;  // ids of sell orders this loop placed or matched to a debt
+};
+
+}  // namespace model

@@ -1,0 +1,47 @@
+// The REST calls of the GDAX sell loop, on one client whose kept-alive connection they share:
+// the order lookup, the product list (the adapter's, fetched once when the loop starts and
+// kept), placing a sell, and the look for a sell that a failed request may have placed after
+// all.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdax/client.h"
+#include "gdax/order.h"
+#include "model/currency.h"
+#include "model/gdax.h"
+#include "net/clock.h"
+#include "net/result.h"
+
+namespace model {
+
+class GdaxSellRest {
+ public:
+  // `client` carries the user's credentials; `adapter` must outlive this.
+  GdaxSellRest(Gdax& adapter, std::shared_ptr<gdax::GdaxClient> client)
+      : adapter_(adapter), client_(std::move(client)) {}
+
+  // Fetches the product list unless it is known, which also opens the connection that the
+  // calls after share.
+  void Warm();
+  // The user's order `id`.
+  net::Result<gdax::GdaxOrder> FetchOrder(const std::string& id);
+  // Places `order`, at most once.
+  net::Result<gdax::GdaxOrder> PostOrder(const gdax::GdaxOrder& order);
+  // The user's sell orders of `product`, of every status, newest first, back to `since` at least
+  // (orders of all products are listed, page after page, until one is older than `since`).
+  net::Result<std::vector<gdax::GdaxOrder>> SellsSince(const std::string& product,
+                                                       net::Clock::TimePoint since);
+  // Decimal places of the product's prices: the adapter's GetPrec with this client.
+  int Precision(const std::string& product);
+  // The product's base currency from a freshly fetched list; None when it cannot be told.
+  Currency BaseCurrency(const std::string& product);
+
+ private:
+  Gdax& adapter_;
+  std::shared_ptr<gdax::GdaxClient> client_;
+};
+
+}  // namespace model

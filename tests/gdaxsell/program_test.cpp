@@ -1,0 +1,60 @@
+// `sell --exchange=GDAX` as a user runs it: the real program under a pseudo-terminal, its
+// addresses pointed at a local feed and the fake GDAX REST API through the environment.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/json_writer.h"
+#include "support/child_process.h"
+#include "support/fake_gdax_rest.h"
+#include "support/websocket_server.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr const char* kSecret = "c2VjcmV0";
+constexpr const char* kKey = "k3yQ7wXe2e9Lp";
+constexpr const char* kPassphrase = "p4ssZr4Vb8Nn2Tq";
+constexpr const char* kUser = "5844eceecf7e803e259d0365";
+
+TEST(GdaxSellProgram, ListensToTheFeedAndAnswersAFilledBuyWithOneSell) {
+  testsupport::FakeGdaxRest gdax({kSecret, kKey, kPassphrase});
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "6000.00", "0.5");
+  gdax.Fill(buy);
+  const std::string done =
+      R"({"type":"done","time":"2014-11-07T08:19:27.028459Z","product_id":"BTC-EUR",)"
+      R"("sequence":10,"price":"6000.00","order_id":")" +
+      buy + R"(","reason":"filled","side":"buy","remaining_size":"0","user_id":")" + kUser +
+      R"("})";
+  testsupport::WebSocketServer feed({.scenario = R"([{"expect":2,"send":[)" +
+                                                 net::json::Quote(done) +
+                                                 R"(],"then":"close","code":1000}])"});
+  ASSERT_TRUE(feed.Running()) << feed.Output();
+
+  testsupport::ChildOptions options;
+  options.args = {"sell", "--exchange=GDAX"};
+  options.env = {{"DIPHARVESTER_GDAX_REST", gdax.BaseUrl()},
+                 {"DIPHARVESTER_GDAX_WEBSOCKET", feed.Url("/feed")}};
+  options.terminal = true;
+  // Secret, key, passphrase, user ID; no Pushover application key.
+  options.typed = {kSecret, kKey, kPassphrase, kUser, ""};
+  const testsupport::ChildResult result = testsupport::RunChild(DIPHARVESTER_BINARY, options);
+
+  ASSERT_FALSE(result.timedOut);
+  // The feed's normal close ends the loop with its error.
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr("closed by the peer with status 1000"));
+  EXPECT_EQ(result.out, "Listening to " + feed.Url("/feed") + "...\n" + done + "\n");
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders"));
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+  for (const char* secret : {kSecret, kKey, kPassphrase}) {
+    EXPECT_THAT(result.out + result.err + result.terminal, Not(HasSubstr(secret)));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+// The fake CEX.IO: request checks, the small exchange behind the paths, and the replies in the
+// shapes of CEX.IO's documented examples. The signature is recomputed here with OpenSSL on its
+// own, so that a fault in the client's signing cannot hide behind a shared helper.
+#include "support/fake_cexio.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+namespace testsupport {
+namespace {
+
+constexpr std::string_view kApiBase = "/api/";
+
+// CEX.IO's documented example replies.
+constexpr const char* kTickerFormat =
+    R"({"timestamp": "1523544161", "low": "6734", "high": "%s", "last": "%s",)"
+    R"( "volume": "1669.39889875", "volume30d": "36675.76574049", "bid": 7617.8, "ask": 7620.8})";
+constexpr const char* kOrderBook =
+    R"({"timestamp": 1513173506, "bids": [[7572.3, 0.04], [7572.0, 2.401]],)"
+    R"( "asks": [[7603.3, 2.08128], [7603.4, 0.3]], "pair": "BTC:USD", "id": 158217212,)"
+    R"( "sell_total": "1299.73578729", "buy_total": "10006393.37"})";
+
+std::string HmacHex(std::string_view message, std::string_view secret) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
+       &length);
+  std::string hex;
+  char two[3];
+  for (unsigned int i = 0; i < length; ++i) {
+    std::snprintf(two, sizeof two, "%02X", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+bool Digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True when the decimal nonce `a` is above `b` (an empty `b` is below everything).
+bool NonceAbove(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return a.size() > b.size();
+  return a > b;
+}
+
+double Number(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+bool IsPublic(const std::string& operation) {
+  return operation == "currency_limits" || operation == "ticker" || operation == "order_book";
+}
+
+// The form names each private path takes besides key, nonce and signature.
+std::set<std::string> ExpectedNames(const std::string& operation) {
+  std::set<std::string> names{"key", "nonce", "signature"};
+  if (operation == "place_order") names.insert({"amount", "price", "type"});
+  if (operation == "archived_orders") names.insert({"dateFrom", "dateTo", "status"});
+  if (operation == "cancel_order") names.insert("id");
+  return names;
+}
+
+// The path's segments: "place_order/BTC/USD" -> {"place_order", "BTC", "USD"}.
+std::vector<std::string> Segments(std::string_view path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+    if (end > start) segments.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return segments;
+}
+
+std::string OrderJson(const FakeCexIo::OpenOrder& order) {
+  return R"({"id": ")" + order.id + R"(", "time": "1512054972480", "type": ")" + order.type +
+         R"(", "price": ")" + order.price + R"(", "amount": ")" + order.amount +
+         R"(", "pending": ")" + order.pending + R"(", "symbol1": ")" + order.symbol1 +
+         R"(", "symbol2": ")" + order.symbol2 + R"("})";
+}
+
+// An executed order as the archive lists it.
+std::string ArchivedJson(const FakeCexIo::OpenOrder& order) {
+  const std::string& s1 = order.symbol1;
+  const std::string& s2 = order.symbol2;
+  const std::string total = Fixed(Number(order.amount) * Number(order.price), 2);
+  return R"({"id": ")" + order.id + R"(", "type": ")" + order.type +
+         R"(", "time": "2017-12-01T14:59:00.356Z", "lastTxTime": "2017-12-01T15:00:00.361Z",)"
+         R"( "lastTx": "22347875", "pos": null, "status": "d", "symbol1": ")" +
+         s1 + R"(", "symbol2": ")" + s2 + R"(", "amount": ")" + order.amount + R"(", "price": ")" +
+         order.price + R"(", "fa:)" + s2 + R"(": "0.00", "ta:)" + s2 + R"(": ")" + total +
+         R"(", "remains": "0.00000000", "a:)" + s1 + R"(:cds": ")" + order.amount + R"(", "a:)" +
+         s2 + R"(:cds": ")" + total + R"(", "f:)" + s2 +
+         R"(:cds": "0.00", "tradingFeeMaker": "0", "tradingFeeTaker": "0.2",)"
+         R"( "tradingFeeStrategy": "Promo000Maker", "orderId": ")" +
+         order.id + R"("})";
+}
+
+}  // namespace
+
+std::string FakeCexIo::Call::Value(std::string_view name) const {
+  return FormValue(form, name);
+}
+
+FakeCexIo::FakeCexIo(Credentials credentials)
+    : credentials_(std::move(credentials)),
+      pairs_{{"BTC", "USD"}, {"BTC", "EUR"}, {"ETH", "USD"},
+             {"ETH", "EUR"}, {"ETH", "BTC"}, {"LTC", "EUR"}},
+      server_([this](const FakeRequest& request) { return Handle(request); }) {}
+
+std::string FakeCexIo::BaseUrl() const {
+  return server_.BaseUrl() + std::string(kApiBase);
+}
+
+void FakeCexIo::SetPairs(std::vector<std::pair<std::string, std::string>> pairs) {
+  std::lock_guard lock(mutex_);
+  pairs_ = std::move(pairs);
+}
+
+void FakeCexIo::SetTicker(const std::string& pair, std::string last, std::string high) {
+  std::lock_guard lock(mutex_);
+  tickers_[pair] = {std::move(last), std::move(high)};
+}
+
+void FakeCexIo::SetOrderBook(const std::string& pair, std::string json) {
+  std::lock_guard lock(mutex_);
+  books_[pair] = std::move(json);
+}
+
+std::string FakeCexIo::AddOpenOrder(const std::string& symbol1, const std::string& symbol2,
+                                    const std::string& type, std::string price,
+                                    std::string amount) {
+  std::lock_guard lock(mutex_);
+  OpenOrder order{
+      std::to_string(nextOrderId_++), symbol1, symbol2, type, std::move(price), amount, amount};
+  open_.push_back(order);
+  return order.id;
+}
+
+std::vector<FakeCexIo::OpenOrder> FakeCexIo::OpenOrders() const {
+  std::lock_guard lock(mutex_);
+  return open_;
+}
+
+std::string FakeCexIo::Fill(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
+  if (order == open_.end()) return "";
+  std::string json = ArchivedJson(*order);
+  archive_[order->symbol1 + "/" + order->symbol2].push_front(json);
+  open_.erase(order);
+  return json;
+}
+
+void FakeCexIo::AddArchived(const std::string& pair, std::string json) {
+  std::lock_guard lock(mutex_);
+  archive_[pair].push_front(std::move(json));
+}
+
+void FakeCexIo::Override(const std::string& path, FakeResponse response) {
+  std::lock_guard lock(mutex_);
+  overrides_[path] = std::move(response);
+}
+
+void FakeCexIo::OverrideOnce(const std::string& path, FakeResponse response) {
+  std::lock_guard lock(mutex_);
+  once_[path].push_back(std::move(response));
+}
+
+void FakeCexIo::ClearOverrides() {
+  std::lock_guard lock(mutex_);
+  overrides_.clear();
+  once_.clear();
+}
+
+void FakeCexIo::DropReplyOnce(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  dropReply_.insert(path);
+}
+
+FakeResponse FakeCexIo::ErrorReply(const std::string& text) {
+  return FakeResponse::Json(R"({"error": ")" + text + R"("})");
+}
+
+FakeResponse FakeCexIo::HtmlPage(unsigned status) {
+  const std::string title = std::to_string(status) + (status == 404   ? " Not Found"
+                                                      : status == 502 ? " Bad Gateway"
+                                                                      : " Internal Server Error");
+  return FakeResponse{status,
+                      {{"Content-Type", "text/html"}},
+                      "<html>\r\n<head><title>" + title +
+                          "</title></head>\r\n<body>\r\n<center><h1>" + title +
+                          "</h1></center>\r\n</body>\r\n</html>\r\n"};
+}
+
+FakeResponse FakeCexIo::Raw(std::string body, unsigned status) {
+  return FakeResponse::Json(std::move(body), status);
+}
+
+std::vector<FakeCexIo::Call> FakeCexIo::Calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::vector<std::string> FakeCexIo::Paths() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> paths;
+  for (const auto& call : calls_) paths.push_back(call.path);
+  return paths;
+}
+
+std::vector<std::string> FakeCexIo::Problems() const {
+  std::lock_guard lock(mutex_);
+  return problems_;
+}
+
+FakeResponse FakeCexIo::Handle(const FakeRequest& request) {
+  std::lock_guard lock(mutex_);
+  Call call;
+  call.method = request.method;
+  const std::string path = request.Path();
+  call.path = path.rfind(kApiBase, 0) == 0 ? path.substr(kApiBase.size()) : path;
+  call.body = request.body;
+  call.form = DecodeForm(request.body);
+  calls_.push_back(call);
+  if (const std::string problem = Check(request, call); !problem.empty()) {
+    problems_.push_back(call.path + ": " + problem);
+    return ErrorReply(problem);
+  }
+  if (auto queued = once_.find(call.path); queued != once_.end() && !queued->second.empty()) {
+    FakeResponse response = std::move(queued->second.front());
+    queued->second.pop_front();
+    return response;
+  }
+  if (auto fixed = overrides_.find(call.path); fixed != overrides_.end()) return fixed->second;
+  if (auto drop = dropReply_.find(call.path); drop != dropReply_.end()) {
+    dropReply_.erase(drop);
+    Answer(call);
+    return FakeResponse::Dropped();
+  }
+  return Answer(call);
+}
+
+std::string FakeCexIo::Check(const FakeRequest& request, const Call& call) {
+  const auto segments = Segments(call.path);
+  if (segments.empty()) return "no operation";
+  if (IsPublic(segments[0])) {
+    if (request.method != "GET") return "method " + request.method + ", want GET";
+    if (!request.body.empty()) return "a body on a GET";
+    return "";
+  }
+  if (request.method != "POST") return "method " + request.method + ", want POST";
+  if (request.Header("Content-Type") != "application/x-www-form-urlencoded") {
+    return "content type \"" + request.Header("Content-Type") + "\"";
+  }
+  std::set<std::string> names;
+  std::string previous;
+  for (const auto& [name, value] : call.form) {
+    if (!names.insert(name).second) return "form name " + name + " repeated";
+    if (name < previous) return "form name " + name + " out of order";
+    previous = name;
+  }
+  if (names != ExpectedNames(segments[0])) return "unexpected form names in " + call.body;
+  if (call.Value("key") != credentials_.key) return "Invalid API key";
+  const std::string nonce = call.Value("nonce");
+  if (!Digits(nonce) || nonce[0] == '0' || !NonceAbove(nonce, lastNonce_)) {
+    return "Nonce must be incremented";
+  }
+  lastNonce_ = nonce;
+  const std::string message = nonce + credentials_.userName + credentials_.key;
+  if (call.Value("signature") != HmacHex(message, credentials_.secret)) {
+    return "Invalid Signature";
+  }
+  if (segments[0] == "archived_orders" &&
+      (call.Value("status") != "d" || !Digits(call.Value("dateFrom")) ||
+       !Digits(call.Value("dateTo")))) {
+    return "Invalid archive query " + call.body;
+  }
+  return "";
+}
+
+FakeResponse FakeCexIo::Answer(const Call& call) {
+  const auto segments = Segments(call.path);
+  const std::string& operation = segments[0];
+  const bool paired = segments.size() == 3;
+  const std::string pair = paired ? segments[1] + "/" + segments[2] : "";
+  if (paired && std::find(pairs_.begin(), pairs_.end(), std::pair{segments[1], segments[2]}) ==
+                    pairs_.end()) {
+    return ErrorReply("Invalid Symbols Pair");
+  }
+  if (operation == "currency_limits" && segments.size() == 1) return Limits();
+  if (operation == "ticker" && paired) {
+    auto set = tickers_.find(pair);
+    const std::string last = set == tickers_.end() ? "7621.7" : set->second.first;
+    const std::string high = set == tickers_.end() ? "7950.8" : set->second.second;
+    char body[512];
+    std::snprintf(body, sizeof body, kTickerFormat, high.c_str(), last.c_str());
+    return FakeResponse::Json(body);
+  }
+  if (operation == "order_book" && paired) {
+    auto set = books_.find(pair);
+    return FakeResponse::Json(set == books_.end() ? kOrderBook : set->second);
+  }
+  if (operation == "place_order" && paired) return PlaceOrder(segments[1], segments[2], call);
+  if (operation == "cancel_order" && segments.size() == 1) return CancelOrder(call);
+  if (operation == "open_orders" && (paired || segments.size() == 1)) return OpenOrderList(pair);
+  if (operation == "archived_orders" && paired) return Archive(pair);
+  return HtmlPage(404);
+}
+
+FakeResponse FakeCexIo::PlaceOrder(const std::string& symbol1, const std::string& symbol2,
+                                   const Call& call) {
+  const std::string type = call.Value("type");
+  if (type != "buy" && type != "sell") return ErrorReply("Invalid order type");
+  OpenOrder order{std::to_string(nextOrderId_++),
+                  symbol1,
+                  symbol2,
+                  type,
+                  call.Value("price"),
+                  Fixed(Number(call.Value("amount")), 8),
+                  Fixed(Number(call.Value("amount")), 8)};
+  open_.push_back(order);
+  // The documented reply to a placed order names no pair.
+  return FakeResponse::Json(R"({"complete": false, "id": ")" + order.id +
+                            R"(", "time": 1512054972480, "pending": ")" + order.pending +
+                            R"(", "amount": ")" + order.amount + R"(", "type": ")" + order.type +
+                            R"(", "price": ")" + order.price + R"("})");
+}
+
+FakeResponse FakeCexIo::CancelOrder(const Call& call) {
+  const std::string id = call.Value("id");
+  auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
+  if (order == open_.end()) return ErrorReply("Error: Order not found");
+  open_.erase(order);
+  return FakeResponse::Json("true");
+}
+
+FakeResponse FakeCexIo::OpenOrderList(const std::string& pair) const {
+  std::string body = "[";
+  for (const auto& order : open_) {
+    if (!pair.empty() && order.symbol1 + "/" + order.symbol2 != pair) continue;
+    if (body.size() > 1) body += ", ";
+    body += OrderJson(order);
+  }
+  return FakeResponse::Json(body + "]");
+}
+
+FakeResponse FakeCexIo::Archive(const std::string& pair) const {
+  std::string body = "[";
+  if (auto listed = archive_.find(pair); listed != archive_.end()) {
+    for (const auto& json : listed->second) {
+      if (body.size() > 1) body += ", ";
+      body += json;
+    }
+  }
+  return FakeResponse::Json(body + "]");
+}
+
+FakeResponse FakeCexIo::Limits() const {
+  std::string pairs;
+  for (const auto& [symbol1, symbol2] : pairs_) {
+    if (!pairs.empty()) pairs += ", ";
+    pairs += R"({"symbol1": ")" + symbol1 + R"(", "symbol2": ")" + symbol2 +
+             R"(", "minLotSize": 0.01, "minLotSizeS2": 2.5, "maxLotSize": 30,)"
+             R"( "minPrice": "1", "maxPrice": "4096"})";
+  }
+  return FakeResponse::Json(R"({"e": "currency_limits", "ok": "ok", "data": {"pairs": [)" + pairs +
+                            "]}}");
+}
+
+}  // namespace testsupport

@@ -1,0 +1,146 @@
+// A CEX.IO REST API for tests, on a FakeHttpServer over a real socket. It checks every request as
+// CEX.IO would: the public data (currency limits, order book, ticker) by GET without a body;
+// everything else by a form POST with the exact form names of the path in ascending order, the
+// key, a nonce that grows and the HMAC-SHA256 signature of nonce + user name + key. It answers in
+// the shapes of CEX.IO's documented example replies and keeps a small exchange: open orders that
+// place_order adds and cancel_order removes, and an archive of executed orders per pair that
+// Fill() moves orders into.
+//
+//   testsupport::FakeCexIo cex({"KEY", "SECRET", "up123"});
+//   cexio::Client client(cex.BaseUrl(), "KEY", "SECRET", "up123");
+//   const std::string id = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+//   cex.Override("open_orders/", testsupport::FakeCexIo::ErrorReply("Nonce must be incremented"));
+//   ...
+//   EXPECT_THAT(cex.Problems(), IsEmpty());
+//
+// A request that fails a check is answered with an error reply ({"error": ...}) and described in
+// Problems(). Overrides replace the answer to a path (after the checks), for error replies,
+// broken bodies and silence. Thread-safe: the server answers on its own thread.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/fake_http_server.h"
+#include "support/url_form.h"
+
+namespace testsupport {
+
+class FakeCexIo {
+ public:
+  // What the fake expects private requests to be signed with.
+  struct Credentials {
+    std::string key;
+    std::string secret;
+    std::string userName;
+  };
+
+  // An open order as the fake holds it; texts as they are sent.
+  struct OpenOrder {
+    std::string id;
+    std::string symbol1;
+    std::string symbol2;
+    std::string type;     // "buy" or "sell"
+    std::string price;    // "7000"
+    std::string amount;   // "0.50000000"
+    std::string pending;  // what is not executed yet
+  };
+
+  // One request as received, with its form decoded.
+  struct Call {
+    std::string method;
+    std::string path;  // below the API base: "place_order/BTC/USD"
+    std::string body;
+    FormFields form;  // in body order
+
+    // The value of the form name `name`; "" when absent.
+    std::string Value(std::string_view name) const;
+  };
+
+  explicit FakeCexIo(Credentials credentials = {});
+  FakeCexIo(const FakeCexIo&) = delete;
+  FakeCexIo& operator=(const FakeCexIo&) = delete;
+
+  // The API base URL: "http://127.0.0.1:<port>/api/".
+  std::string BaseUrl() const;
+  FakeHttpServer& Server() { return server_; }
+
+  // --- The exchange ---
+  // The pairs of the currency limits, in order, as (symbol1, symbol2); by default BTC/USD,
+  // BTC/EUR, ETH/USD, ETH/EUR, ETH/BTC, LTC/EUR.
+  void SetPairs(std::vector<std::pair<std::string, std::string>> pairs);
+  // The ticker's "last" and "high" of a pair; the other members keep the documented example's
+  // values. Pairs not set answer the documented example.
+  void SetTicker(const std::string& pair, std::string last, std::string high);
+  // The order book reply of a pair ("BTC/USD"), as JSON text; pairs not set answer the
+  // documented example.
+  void SetOrderBook(const std::string& pair, std::string json);
+  // Adds an open order and returns its id. Orders placed through place_order are added the same
+  // way.
+  std::string AddOpenOrder(const std::string& symbol1, const std::string& symbol2,
+                           const std::string& type, std::string price, std::string amount);
+  std::vector<OpenOrder> OpenOrders() const;
+  // Executes the open order `id` in full: it leaves the open list and goes on top of its pair's
+  // archive, in the documented shape. Returns the archived order's JSON; "" when there is none.
+  std::string Fill(const std::string& id);
+  // Adds a raw archived order (a JSON object) on top of a pair's archive ("BTC/EUR").
+  void AddArchived(const std::string& pair, std::string json);
+
+  // --- Scripting ---
+  // Answers every later request to `path` ("open_orders/") with `response`.
+  void Override(const std::string& path, FakeResponse response);
+  // Answers the next request to `path` with `response`; queued answers come before Override's.
+  void OverrideOnce(const std::string& path, FakeResponse response);
+  void ClearOverrides();
+  // Carries out the next request to `path` as usual, then closes the connection without a reply.
+  void DropReplyOnce(const std::string& path);
+
+  // {"error": "<text>"} with status 200, as CEX.IO refuses requests.
+  static FakeResponse ErrorReply(const std::string& text);
+  // An HTML error page, as the web server in front of the API sends.
+  static FakeResponse HtmlPage(unsigned status = 500);
+  // `body` as it is, with a JSON content type.
+  static FakeResponse Raw(std::string body, unsigned status = 200);
+
+  // --- What it received ---
+  std::vector<Call> Calls() const;
+  // The paths of Calls(), in order.
+  std::vector<std::string> Paths() const;
+  // Every failed check, described; empty when every request was well-formed and signed.
+  std::vector<std::string> Problems() const;
+
+ private:
+  FakeResponse Handle(const FakeRequest& request);
+  std::string Check(const FakeRequest& request, const Call& call);
+  FakeResponse Answer(const Call& call);
+  FakeResponse PlaceOrder(const std::string& symbol1, const std::string& symbol2, const Call& call);
+  FakeResponse CancelOrder(const Call& call);
+  FakeResponse OpenOrderList(const std::string& pair) const;
+  FakeResponse Archive(const std::string& pair) const;
+  FakeResponse Limits() const;
+
+  Credentials credentials_;
+  mutable std::mutex mutex_;  // guards everything below but the server
+  std::vector<std::pair<std::string, std::string>> pairs_;
+  std::map<std::string, std::pair<std::string, std::string>> tickers_;
+  std::map<std::string, std::string> books_;
+  std::vector<OpenOrder> open_;
+  std::map<std::string, std::deque<std::string>> archive_;  // by pair, newest first
+  std::map<std::string, FakeResponse> overrides_;
+  std::map<std::string, std::deque<FakeResponse>> once_;
+  std::multiset<std::string> dropReply_;
+  std::vector<Call> calls_;
+  std::vector<std::string> problems_;
+  std::string lastNonce_;
+  std::uint64_t nextOrderId_ = 13837040;
+  FakeHttpServer server_;  // last: it stops, and its handler ends, before the state goes
+};
+
+}  // namespace testsupport
