@@ -1,5 +1,6 @@
 // The entry point: the shared CommandMeta, the commands, the dispatcher, and the one place where
 // a command's error reaches the user.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -49,6 +50,9 @@ std::string Executable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the output that goes away (`sell | tee log`, the tee closed) must not end a sell
+  // loop in the middle of a pass: writes then fail with EPIPE, which the loops report in the log.
+  std::signal(SIGPIPE, SIG_IGN);
   // Options are read from the whole process command line, wherever they stand.
   command::SetProcessArgs(argc, argv);
 

@@ -38,7 +38,7 @@ PollReporter::PollReporter(std::string name, std::int64_t level, std::ostream& o
 
 void PollReporter::Started() {
   const std::string text = "Listening to " + name_ + "...";
-  out_ << text + "\n" << std::flush;
+  Write(text + "\n");
   // Level 2 and above: the start counts with the filled orders.
   if (notify::CanSend(level_, notify::Filled)) {
     static_cast<void>(notifier_.Send(name_ + " - INFO", text));
@@ -94,7 +94,16 @@ void PollReporter::Line(std::string_view tag, std::string_view json) {
   std::string line;
   line.reserve(tag.size() + json.size() + 1);
   line.append(tag).append(json).push_back('\n');
+  Write(line);
+}
+
+void PollReporter::Write(const std::string& line) {
   out_ << line << std::flush;
+  if (out_) return;
+  // The reader of the output has gone (a closed pipe): the event goes to the log instead, and the
+  // next line tries the output again.
+  out_.clear();
+  net::Log("output: cannot write: " + line.substr(0, line.size() - 1));
 }
 
 void PollReporter::Notify(const std::string& title, std::string_view message) {

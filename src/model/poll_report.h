@@ -42,6 +42,8 @@ class PollReporter {
 
  private:
   void Line(std::string_view tag, std::string_view json);
+  // Writes one whole line to the output; a failed write is reported in the log.
+  void Write(const std::string& line);
   // Sends a notice about an event; a failed send goes to the log.
   void Notify(const std::string& title, std::string_view message);
 

@@ -27,7 +27,7 @@ struct Services {
   net::Endpoints endpoints;
   // Period of the polling sell loops.
   std::chrono::milliseconds pollPeriod{60'000};
-  // What ends the sell loops; null in the program, where SIGINT and SIGTERM do.
+  // What ends the sell loops; null in the program, where SIGINT, SIGTERM and SIGHUP do.
   net::StopToken* stop = nullptr;
 };
 

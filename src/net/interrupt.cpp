@@ -68,6 +68,8 @@ StopToken& CatchStopSignals() {
   action.sa_flags = static_cast<int>(SA_RESETHAND);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or session stops the loop the same way, after its pass.
+  sigaction(SIGHUP, &action, nullptr);
   return token;
 }
 

@@ -1,6 +1,6 @@
-// Stopping a long-running loop from outside. A loop waits on a StopToken; SIGINT or SIGTERM (once
-// CatchStopSignals() ran) or a test asks for the stop, the wait returns at once, and the loop ends
-// between two of its lines. After flushing its output the program ends by the same signal with
+// Stopping a long-running loop from outside. A loop waits on a StopToken; SIGINT, SIGTERM or SIGHUP
+// (once CatchStopSignals() ran) or a test asks for the stop, the wait returns at once, and the loop
+// ends between two of its lines. After flushing its output the program ends by the same signal with
 // its default action, so the shell sees the usual 130 or 143.
 #pragma once
 
@@ -37,8 +37,9 @@ class StopToken {
   int pipe_[2] = {-1, -1};
 };
 
-// The process's own token: from the first call on, SIGINT and SIGTERM ask it for the stop instead
-// of ending the process. A second such signal acts by default again, for a user who will not wait.
+// The process's own token: from the first call on, SIGINT, SIGTERM and SIGHUP ask it for the stop
+// instead of ending the process. A second such signal acts by default again, for a user who will
+// not wait.
 StopToken& CatchStopSignals();
 
 }  // namespace net

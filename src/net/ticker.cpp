@@ -6,7 +6,8 @@ namespace net {
 
 namespace {
 
-using TimePoint = Clock::TimePoint;
+// Ticks are counted on the steady time, so a wall clock stepped back never stalls them.
+using TimePoint = Clock::SteadyPoint;
 using Duration = TimePoint::duration;
 
 // t + d for d > 0, or the last representable time when the sum would overflow.
@@ -24,11 +25,8 @@ TimePoint TickAfter(TimePoint start, Duration period, TimePoint now) {
 
 // Waits for the tick at `next`; false when a stop was asked for first.
 bool AwaitTick(Clock& clock, TimePoint next, const StopToken* stop) {
-  if (stop == nullptr) {
-    clock.SleepUntil(next);
-    return true;
-  }
-  return !stop->Requested() && clock.WaitUntil(next, *stop);
+  if (stop != nullptr && stop->Requested()) return false;
+  return clock.WaitUntilSteady(next, stop);
 }
 
 }  // namespace
@@ -37,12 +35,12 @@ void RunTicker(Clock& clock, std::chrono::nanoseconds period, const std::functio
                const StopToken* stop, std::uint64_t maxTicks) {
   const auto step = std::chrono::duration_cast<Duration>(period);
   if (step <= Duration::zero()) return;
-  const TimePoint start = clock.Now();
+  const TimePoint start = clock.Steady();
   TimePoint next = SaturatingAdd(start, step);
   for (std::uint64_t ticks = 0; ticks < maxTicks; ++ticks) {
     if (!AwaitTick(clock, next, stop)) return;
     // The tick is taken now; the next one to wait for is the first that falls due after this.
-    next = TickAfter(start, step, std::max(clock.Now(), next));
+    next = TickAfter(start, step, std::max(clock.Steady(), next));
     pass();
   }
 }

@@ -1,5 +1,6 @@
-// The beat of the repeating loops (buy --repeat, the polling sell loops), on the injectable
-// clock: ticks fall due one period apart from the start, the first one period after it. A tick
+// The beat of the repeating loops (buy --repeat, the polling sell loops), on the steady time of
+// the injectable clock, so a wall clock stepped back or forward moves no tick: ticks fall due one
+// period apart from the start, the first one period after it. A tick
 // that falls due while a pass still runs waits, at most one; the others that fall due meanwhile
 // are dropped, not made up, so a slow pass never causes a burst of catch-up passes.
 #pragma once

@@ -9,9 +9,10 @@
 namespace passphrase {
 namespace {
 
-// The signals whose default action ends the process; stopping it with echo off would leave the
-// user's shell without echo.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process and that a user or the system sends while a
+// prompt waits (Ctrl-C, Ctrl-\, a closed terminal, a kill); ending it with echo off would leave
+// the user's shell without echo.
+constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr std::size_t kSignalCount = std::size(kSignals);
 
 // What the signal handler needs. Only one prompt runs at a time (the caller serialises them), and

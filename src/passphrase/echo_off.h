@@ -1,6 +1,6 @@
 // Switches a terminal's echo off for the length of one secret prompt and brings it back on every
-// way out: when the guard ends, and when SIGINT, SIGTERM or SIGHUP would end the process while
-// echo is off (the handler restores the mode with tcsetattr, which is async-signal-safe, then
+// way out: when the guard ends, and when SIGINT, SIGQUIT, SIGTERM or SIGHUP would end the process
+// while echo is off (the handler restores the mode with tcsetattr, which is async-signal-safe, then
 // re-raises the signal with its default action).
 #pragma once
 

@@ -298,6 +298,26 @@ TEST_F(BitstampSellTest, FailedPassIsLoggedAndTheNextPassCatchesUp) {
   EXPECT_THAT(Notices("title"), ElementsAre("Bitstamp - ERROR", "Bitstamp - ERROR"));
 }
 
+TEST_F(BitstampSellTest, WallClockSteppedBackAnHourKeepsPassesOnTimeAndNoncesNew) {
+  const std::string buy = bitstamp.AddOpenOrder("btceur", 0, "7000.00", "0.50000000");
+  std::vector<net::Clock::SteadyPoint> passAt;
+  before[1] = [&] { passAt.push_back(clock.Steady()); };
+  before[2] = [&] {
+    passAt.push_back(clock.Steady());
+    clock.StepWall(-std::chrono::hours(1));  // a time sync sets the clock back
+  };
+  before[3] = [&] {
+    passAt.push_back(clock.Steady());
+    bitstamp.Fill(buy);
+  };
+  passes = 3;
+  ASSERT_TRUE(Sell(0));
+  ASSERT_EQ(passAt.size(), 3u);
+  EXPECT_EQ(passAt[2] - passAt[1], std::chrono::seconds(60));
+  // Every signed request after the step was taken (the fake refuses a nonce that is not new).
+  EXPECT_THAT(Sells(), ElementsAre(Sent{"btceur", "0.5", "7350"}));
+}
+
 TEST_F(BitstampSellTest, DepositIsNeverAFill) {
   before[1] = [&] {
     bitstamp.AddTransaction(

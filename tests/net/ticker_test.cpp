@@ -78,6 +78,20 @@ TEST(RunTicker, TickTimesSaturateInsteadOfOverflowing) {
   EXPECT_EQ(clock.Sleeps()[1], net::Clock::TimePoint::max());
 }
 
+TEST(RunTicker, WallClockSteppedBackOrForwardKeepsTheTicksOnTime) {
+  for (const auto step : {-1h, 1h}) {
+    testsupport::TestClock clock;
+    const auto start = clock.Steady();
+    std::vector<minutes> starts;
+    const auto pass = [&] {
+      starts.push_back(std::chrono::duration_cast<minutes>(clock.Steady() - start));
+      if (starts.size() == 1) clock.StepWall(step);
+    };
+    net::RunTicker(clock, 1min, pass, nullptr, 3);
+    EXPECT_EQ(starts, (std::vector<minutes>{1min, 2min, 3min})) << step.count() << "h";
+  }
+}
+
 struct StopCase {
   const char* name;
   std::vector<std::chrono::seconds> passLengths;     // how long each pass takes

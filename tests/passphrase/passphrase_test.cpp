@@ -85,18 +85,19 @@ TEST(ReadUnderATerminal, LeavesEchoOnWhenASignalEndsThePrompt) {
   struct Case {
     const char* name;
     int signal;
-    bool typed;  // sent by the terminal's interrupt key rather than kill()
+    const char* key;  // the terminal key that sends it; null: sent with kill()
   } cases[] = {
-      {"interrupt key", SIGINT, true},
-      {"SIGTERM", SIGTERM, false},
-      {"SIGHUP", SIGHUP, false},
+      {"interrupt key", SIGINT, "\x03"},
+      {"quit key", SIGQUIT, "\x1c"},
+      {"SIGTERM", SIGTERM, nullptr},
+      {"SIGHUP", SIGHUP, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtyChild child(ReadAndReport);
     ASSERT_TRUE(child.WaitForEcho(false));
-    if (c.typed) {
-      child.Type("\x03");
+    if (c.key != nullptr) {
+      child.Type(c.key);
     } else {
       kill(child.Pid(), c.signal);
     }

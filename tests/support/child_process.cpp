@@ -84,6 +84,8 @@ Child::Child(const std::string& program, const ChildOptions& options)
   // Only async-signal-safe calls between fork and exec.
   pid_ = options.terminal ? ForkUnderTerminal(terminalFd_) : fork();
   if (pid_ == 0) {
+    // The program starts with SIGPIPE's default action, as from a shell, not the test's.
+    std::signal(SIGPIPE, SIG_DFL);
     if (!options.terminal) {
       setsid();  // no controlling terminal: /dev/tty cannot be opened
       dup2(in[0], STDIN_FILENO);
@@ -196,6 +198,10 @@ void Child::Input(std::string_view text) {
 
 void Child::CloseInput() {
   CloseFd(inputFd_);
+}
+
+void Child::CloseOutput() {
+  CloseFd(outFd_);
 }
 
 void Child::Signal(int signal) {

@@ -61,6 +61,9 @@ class Child {
   // Writes `text` to standard input (a child without terminal only); CloseInput() ends it.
   void Input(std::string_view text);
   void CloseInput();
+  // Closes the reading end of standard output, as a reader that goes away does: the child's
+  // later writes there fail. What it wrote so far stays in Captured(Stream::Out).
+  void CloseOutput();
   void Signal(int signal);
   // Waits for the child to end (killing it at the time bound) and returns what it left.
   ChildResult Wait();

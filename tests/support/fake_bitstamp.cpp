@@ -258,7 +258,40 @@ std::vector<std::string> FakeBitstamp::Problems() const {
   return problems_;
 }
 
+FakeBitstamp::~FakeBitstamp() {
+  Release();
+}
+
+void FakeBitstamp::HoldOnce(const std::string& path) {
+  std::lock_guard lock(gateMutex_);
+  holdOnce_.insert(path);
+}
+
+bool FakeBitstamp::WaitUntilHeld(std::chrono::milliseconds limit) {
+  std::unique_lock lock(gateMutex_);
+  return gate_.wait_for(lock, limit, [this] { return held_; });
+}
+
+void FakeBitstamp::Release() {
+  std::lock_guard lock(gateMutex_);
+  released_ = true;
+  gate_.notify_all();
+}
+
 FakeResponse FakeBitstamp::Handle(const FakeRequest& request) {
+  {
+    const std::string path = request.Path();
+    const std::string below = path.rfind(kApiBase, 0) == 0 ? path.substr(kApiBase.size()) : path;
+    std::unique_lock gate(gateMutex_);
+    if (auto hold = holdOnce_.find(below); hold != holdOnce_.end()) {
+      holdOnce_.erase(hold);
+      held_ = true;
+      released_ = false;
+      gate_.notify_all();
+      gate_.wait(gate, [this] { return released_; });
+      held_ = false;
+    }
+  }
   std::lock_guard lock(mutex_);
   Call call;
   const std::string path = request.Path();

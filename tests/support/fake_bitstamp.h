@@ -18,6 +18,8 @@
 // for error replies, broken bodies and silence. Thread-safe: the server answers on its own thread.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -63,6 +65,7 @@ class FakeBitstamp {
   };
 
   explicit FakeBitstamp(Credentials credentials = {});
+  ~FakeBitstamp();  // releases a held request first
   FakeBitstamp(const FakeBitstamp&) = delete;
   FakeBitstamp& operator=(const FakeBitstamp&) = delete;
 
@@ -99,6 +102,12 @@ class FakeBitstamp {
   // Answers the next request to `path` with `response`; queued answers come before Override's.
   void OverrideOnce(const std::string& path, FakeResponse response);
   void ClearOverrides();
+  // Holds the next request to `path` before it is carried out, until Release(): a slow exchange,
+  // with the client in the middle of its request.
+  void HoldOnce(const std::string& path);
+  // Waits until a request is held (true) or `limit` passes (false).
+  bool WaitUntilHeld(std::chrono::milliseconds limit);
+  void Release();
   // Carries out the next request to `path` as usual, then closes the connection without a reply.
   void DropReplyOnce(const std::string& path);
 
@@ -138,6 +147,12 @@ class FakeBitstamp {
   std::vector<Call> calls_;
   std::vector<std::string> problems_;
   std::string lastNonce_;
+  // The hold of HoldOnce(); guarded by gateMutex_, which the held request waits on alone.
+  std::mutex gateMutex_;
+  std::condition_variable gate_;
+  std::multiset<std::string> holdOnce_;
+  bool held_ = false;
+  bool released_ = false;
   std::uint64_t nextOrderId_ = 2814205012;
   std::uint64_t nextTransactionId_ = 209895701;
   FakeHttpServer server_;  // last: it stops, and its handler ends, before the state goes
