@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cexio/reply.h"
 #include "net/decode.h"
 
 namespace cexio {
@@ -86,10 +87,43 @@ net::Status ReadOrderBook(simdjson::dom::element element, OrderBook& book) {
   return {};
 }
 
+// The asked side of a book and the other side's presence, with the errors of ReadOrderBook.
+net::Status ReadBookSide(simdjson::dom::object object, std::string_view wanted,
+                         std::vector<BookEntry>& entries) {
+  for (auto field : object) {
+    if (field.key != wanted) continue;
+    if (auto status = ReadSide(field.value, wanted, entries); !status) return status;
+  }
+  const std::string_view missing = net::decode::FirstMissing(object, {"bids", "asks"});
+  if (!missing.empty()) return net::Fail(net::decode::Missing("order book", missing));
+  return {};
+}
+
 }  // namespace
 
 net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
   return net::decode::Reply<OrderBook>(body, ReadOrderBook);
+}
+
+net::Result<std::vector<BookEntry>> DecodeBookSide(const std::string& body, BookSide side) {
+  simdjson::dom::parser parser;
+  auto root = net::decode::Parse(parser, body);
+  simdjson::dom::object object;
+  // A body that is not a JSON object, or an error reply, is rare: the full decoders say what
+  // is wrong with it.
+  if (!root || root->get(object) != simdjson::SUCCESS ||
+      object["error"].error() == simdjson::SUCCESS) {
+    if (auto status = CheckReply(body); !status) return net::Fail(std::move(status.error()));
+    auto book = DecodeOrderBook(body);
+    if (!book) return net::Fail(std::move(book.error()));
+    return std::move(side == BookSide::Bids ? book->Bids : book->Asks);
+  }
+  std::vector<BookEntry> entries;
+  if (auto status = ReadBookSide(object, side == BookSide::Bids ? "bids" : "asks", entries);
+      !status) {
+    return net::Fail(net::decode::Failure(status.error().message, body));
+  }
+  return entries;
 }
 
 }  // namespace cexio

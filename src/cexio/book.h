@@ -41,4 +41,11 @@ struct OrderBook {
 // a number (or null) is a decode error, and so is a book without a non-null "bids" or "asks".
 net::Result<OrderBook> DecodeOrderBook(std::string_view body);
 
+enum class BookSide { Bids, Asks };
+
+// One side of the book from a reply body, with the errors of CheckReply and DecodeOrderBook for
+// everything but a plain book; of a plain book only the asked side is read (the other only has
+// to be there). The body is parsed once, in place when it has simdjson's padding spare.
+net::Result<std::vector<BookEntry>> DecodeBookSide(const std::string& body, BookSide side);
+
 }  // namespace cexio

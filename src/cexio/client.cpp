@@ -68,6 +68,18 @@ net::Result<OrderBook> Client::OrderBook(const std::string& symbol1, const std::
   return get(PairPath("order_book", symbol1, symbol2), DecodeOrderBook);
 }
 
+net::Result<std::vector<BookEntry>> Client::OrderBookSide(const std::string& symbol1,
+                                                          const std::string& symbol2,
+                                                          BookSide side) {
+  net::SignedRequest request;
+  request.http.method = "GET";
+  request.http.url = JoinUrl(URL, PairPath("order_book", symbol1, symbol2));
+  // The error-reply check is part of the one pass over the body.
+  return pipeline_->Call(request, [side](const net::HttpResponse& response) {
+    return DecodeBookSide(response.body, side);
+  });
+}
+
 net::Result<Ticker> Client::Ticker(const std::string& symbol1, const std::string& symbol2) {
   return get(PairPath("ticker", symbol1, symbol2), DecodeTicker);
 }

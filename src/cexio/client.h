@@ -39,6 +39,9 @@ class Client {
   net::Result<std::vector<Pair>> CurrencyLimits();
   // The pair's order book.
   net::Result<cexio::OrderBook> OrderBook(const std::string& symbol1, const std::string& symbol2);
+  // One side of the pair's order book; the other side is not read.
+  net::Result<std::vector<BookEntry>> OrderBookSide(const std::string& symbol1,
+                                                    const std::string& symbol2, BookSide side);
   // The pair's ticker.
   net::Result<cexio::Ticker> Ticker(const std::string& symbol1, const std::string& symbol2);
   // Places a limit order; returns the order as the exchange recorded it. Order requests (the

@@ -136,12 +136,13 @@ net::Result<Book> CexIo::GetBook(const Client& client, const std::string& market
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
-  auto book = api->OrderBook(pair->symbol1, pair->symbol2);
-  if (!book) return net::Fail(std::move(book.error()));
-  const auto& entries = side == BookSide::Asks ? book->Asks : book->Bids;
+  auto entries =
+      api->OrderBookSide(pair->symbol1, pair->symbol2,
+                         side == BookSide::Asks ? cexio::BookSide::Asks : cexio::BookSide::Bids);
+  if (!entries) return net::Fail(std::move(entries.error()));
   BookAggregator aggregator(agg);
-  aggregator.Reserve(entries.size());
-  for (const auto& entry : entries) aggregator.Add(entry.Price(), entry.Size());
+  aggregator.Reserve(entries->size());
+  for (const auto& entry : *entries) aggregator.Add(entry.Price(), entry.Size());
   return aggregator.Take();
 }
 

@@ -61,7 +61,8 @@ std::string Scenario(const std::vector<Connection>& connections) {
     if (json.size() > 1) json += ",";
     json += R"({"expect":2,"send":[)";
     for (std::size_t i = 0; i < c.messages.size(); ++i) {
-      json += (i > 0 ? "," : "") + net::json::Quote(c.messages[i]);
+      if (i > 0) json += ',';
+      json += net::json::Quote(c.messages[i]);
     }
     json += R"(],"then":")" + c.then + R"(","code":)" + std::to_string(c.code) + "}";
   }
