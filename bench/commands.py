@@ -153,16 +153,16 @@ def run(argv, env=None):
         return wall, int(report.read().split()[-1]) * 1024
 
 
-def measure(binary, parse_floor, spec, runs):
-    book_body = next(body for part, body in spec["routes"].items() if part in spec["fetch"][-1])
-    server = Server(spec["routes"])
+def measure(binary, parse_floor, entry, runs):
+    book_body = next(body for part, body in entry["routes"].items() if part in entry["fetch"][-1])
+    server = Server(entry["routes"])
     with tempfile.NamedTemporaryFile(suffix=".json") as saved:
         saved.write(book_body)
         saved.flush()
-        env = dict(os.environ, **{spec["variable"]: server.url})
-        book = [binary, "book", "--exchange=" + spec["name"]] + spec["options"]
-        fetch = ["curl", "-s", "-f", "-o", "/dev/null"] + spec["fetch"][:-1] + [
-            server.url + spec["fetch"][-1]]
+        env = dict(os.environ, **{entry["variable"]: server.url})
+        book = [binary, "book", "--exchange=" + entry["name"]] + entry["options"]
+        fetch = ["curl", "-s", "-f", "-o", "/dev/null"] + entry["fetch"][:-1] + [
+            server.url + entry["fetch"][-1]]
         times = {"book": [], "fetch": [], "parse": [], "exchanges": []}
         rss = {"book": [], "exchanges": []}
         for _ in range(runs):
@@ -178,7 +178,7 @@ def measure(binary, parse_floor, spec, runs):
     peak = {name: statistics.median(values) for name, values in rss.items()}
     floor = med["fetch"] + med["parse"]
     mb = 1 << 20
-    print("%s book (%.1f MB), medians of %d runs" % (spec["name"], len(book_body) / mb, runs))
+    print("%s book (%.1f MB), medians of %d runs" % (entry["name"], len(book_body) / mb, runs))
     print("  book        %7.1f ms   peak RSS %6.1f MB" % (med["book"] * 1e3, peak["book"] / mb))
     print("  fetch       %7.1f ms   (curl)" % (med["fetch"] * 1e3))
     print("  parse       %7.1f ms   (bare simdjson)" % (med["parse"] * 1e3))
@@ -194,9 +194,9 @@ def main():
     only = sys.argv[3:]
     binary = os.path.join(build, "dipharvester")
     parse_floor = os.path.join(build, "bench", "parse_floor")
-    for spec in BOOKS:
-        if not only or spec["name"] in only:
-            measure(binary, parse_floor, spec, runs)
+    for entry in BOOKS:
+        if not only or entry["name"] in only:
+            measure(binary, parse_floor, entry, runs)
 
 
 if __name__ == "__main__":
