@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/path_segment.h"
+
 namespace bitstamp {
 
 // Form values of a request by name; a std::map keeps the names in ascending byte order, the
@@ -28,8 +30,7 @@ std::string SignedBody(Form form, std::string_view key, std::string_view secret,
 // `base` with `path` appended to its path component (before any query or fragment).
 std::string JoinUrl(std::string_view base, std::string_view path);
 
-// `text` as one path segment: everything but letters, digits, '-' and '_' percent-encoded, so a
-// market name can neither leave its segment nor add a query.
-std::string PathSegment(std::string_view text);
+// Outside text in a path segment, percent-encoded by the shared rule.
+using net::PathSegment;
 
 }  // namespace bitstamp

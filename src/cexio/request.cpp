@@ -70,23 +70,6 @@ std::string JoinUrl(std::string_view base, std::string_view path) {
   return url;
 }
 
-std::string PathSegment(std::string_view text) {
-  constexpr char hex[] = "0123456789ABCDEF";
-  std::string segment;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_') {
-      segment += c;
-    } else {
-      segment += '%';
-      segment += hex[byte >> 4];
-      segment += hex[byte & 0x0F];
-    }
-  }
-  return segment;
-}
-
 std::string PairPath(std::string_view operation, std::string_view symbol1,
                      std::string_view symbol2) {
   std::string path(operation);

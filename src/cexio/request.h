@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/path_segment.h"
+
 namespace cexio {
 
 // Form values of a request by name; a std::map keeps the names in ascending byte order, the
@@ -34,9 +36,8 @@ std::string SignedBody(Form form, std::string_view key, std::string_view secret,
 // put between them when the base's path does not end in one.
 std::string JoinUrl(std::string_view base, std::string_view path);
 
-// `text` as one path segment: everything but letters, digits, '-' and '_' percent-encoded, so a
-// currency symbol can neither leave its segment nor add a query.
-std::string PathSegment(std::string_view text);
+// Outside text in a path segment, percent-encoded by the shared rule.
+using net::PathSegment;
 
 // "<operation>/<symbol1>/<symbol2>", each symbol one path segment.
 std::string PairPath(std::string_view operation, std::string_view symbol1,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/path_segment.h"
 #include "net/result.h"
 
 namespace gdax {
@@ -42,8 +43,7 @@ using Query = std::map<std::string, std::string>;
 // "/orders?after=12&status=open".
 std::string PathWithQuery(std::string_view path, const Query& query);
 
-// `text` as one path segment: everything but letters, digits, '-' and '_' percent-encoded, so a
-// product or order id can neither leave its segment nor add a query.
-std::string PathSegment(std::string_view text);
+// Outside text in a path segment, percent-encoded by the shared rule.
+using net::PathSegment;
 
 }  // namespace gdax
