@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bittrex/client.h"
@@ -19,8 +20,8 @@
 #include "model/bittrex.h"
 #include "model/bittrex_sell.h"
 #include "sim/exchange_api.h"
+#include "sim/http_server.h"
 #include "sim/venue_log.h"
-#include "support/fake_http_server.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -39,14 +40,20 @@ class BittrexApiTest : public testing::Test {
         faults_(0, 1),
         context_{io_, log_, faults_, FrozenWalk()},
         api_(sim::MakeBittrex(context_)),
-        server_([this](const testsupport::FakeRequest& request) { return Serve(request); }) {
+        server_(std::make_unique<sim::HttpServer>(
+            io_, [this](const sim::Request& request) { return api_->Handle(request); },
+            sim::HttpServerOptions{"Bittrex", {}, &log_})) {
     sim::LogVenueEvents(Venue(), log_);
     const auto credentials = api_->Credentials();
     key_ = credentials.at(0).second;
     secret_ = credentials.at(1).second;
+    thread_ = std::thread([this] { io_.run(); });
   }
 
   ~BittrexApiTest() override {
+    io_.stop();
+    thread_.join();
+    server_.reset();
     std::fclose(events_);
     std::free(eventText_);
   }
@@ -58,13 +65,7 @@ class BittrexApiTest : public testing::Test {
     return options;
   }
 
-  testsupport::FakeResponse Serve(const testsupport::FakeRequest& request) {
-    const sim::Response response =
-        api_->Handle(sim::Request{request.method, request.target, request.headers, request.body});
-    return testsupport::FakeResponse{response.status, response.headers, response.body};
-  }
-
-  std::string BaseUrl() const { return api_->Exports(server_.BaseUrl()).at(0).second; }
+  std::string BaseUrl() const { return api_->Exports(server_->BaseUrl()).at(0).second; }
 
   std::unique_ptr<bittrex::BittrexClient> Client(net::Clock& clock = net::SystemClock()) {
     return Client(key_, secret_, clock);
@@ -107,7 +108,10 @@ class BittrexApiTest : public testing::Test {
   sim::Faults faults_;
   sim::Context context_;
   std::unique_ptr<sim::ExchangeApi> api_;
-  testsupport::FakeHttpServer server_;  // last: it stops before the stand-in goes
+  // Serves the stand-in on its own thread; between two calls of the client the test thread has
+  // the venue to itself.
+  std::unique_ptr<sim::HttpServer> server_;
+  std::thread thread_;
   std::string key_;
   std::string secret_;
 };
