@@ -383,4 +383,49 @@ TEST_F(BittrexApiTest, ABuyFilledInPartsIsAnsweredWithOneSell) {
                                      HasSubstr(R"("filled":"all")"))));
 }
 
+TEST_F(BittrexApiTest, TheAdapterPlacesALadderAndReadsItsOrdersBack) {
+  model::Services services;
+  services.endpoints.Set(bittrex::kRestEndpoint, BaseUrl());
+  services.prompt = [this](std::string_view name) -> net::Result<std::string> {
+    return std::string(name == "API key" ? key_ : secret_);
+  };
+  model::Bittrex adapter(
+      model::ExchangeInfo{"Bittrex", "https://bittrex.com", {BaseUrl(), ""}, {}, "USA"}, services);
+  EXPECT_TRUE(adapter.IsMarket("BTC-LTC"));
+  EXPECT_FALSE(adapter.IsMarket("btc-ltc"));
+  auto client = adapter.GetClient(true);
+  ASSERT_TRUE(client) << client.error().message;
+
+  model::Book ladder{{0.0120, 0}, {0.0118, 0}};
+  ASSERT_TRUE(adapter.Buy(*client, "BTC-LTC", ladder, 1));
+  auto opened = adapter.GetOpened(*client, "BTC-LTC");
+  ASSERT_TRUE(opened) << opened.error().message;
+  ASSERT_THAT(*opened, SizeIs(2));
+  EXPECT_EQ((*opened)[0].Side, model::OrderSide::Buy);
+  EXPECT_DOUBLE_EQ((*opened)[0].Price, 0.0120);
+  EXPECT_DOUBLE_EQ((*opened)[0].Size, 1);
+  EXPECT_GT((*opened)[0].CreatedAt.time_since_epoch().count(), 0);
+
+  // The next ladder keeps the order at 0.0118, cancels the one at 0.0120 and places 0.0115.
+  model::Book next{{0.0118, 0}, {0.0115, 0}};
+  ASSERT_TRUE(adapter.Buy(*client, "BTC-LTC", next, 1));
+  opened = adapter.GetOpened(*client, "BTC-LTC");
+  ASSERT_TRUE(opened);
+  std::vector<double> prices;
+  for (const auto& o : *opened) prices.push_back(o.Price);
+  EXPECT_THAT(prices, testing::ElementsAre(0.0118, 0.0115));
+
+  Venue().SetPrice("LTC-BTC", 0.0117, std::chrono::system_clock::now());
+  Venue().Step(std::chrono::system_clock::now() + std::chrono::seconds(1));
+  auto closed = adapter.GetClosed(*client, "BTC-LTC");
+  ASSERT_TRUE(closed) << closed.error().message;
+  ASSERT_THAT(*closed, SizeIs(1));
+  EXPECT_DOUBLE_EQ((*closed)[0].Price, 0.0118);
+  EXPECT_EQ((*closed)[0].Side, model::OrderSide::Buy);
+
+  auto placed = adapter.Order(*client, model::Order{model::OrderSide::Sell, "BTC-LTC", 1, 0.0124});
+  ASSERT_TRUE(placed) << placed.error().message;
+  EXPECT_THAT(*placed, AllOf(HasSubstr(R"("Type":"LIMIT_SELL")"), HasSubstr(R"("IsOpen":true)")));
+}
+
 }  // namespace
