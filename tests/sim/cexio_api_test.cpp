@@ -37,6 +37,13 @@ using ::testing::Not;
 using ::testing::SizeIs;
 using namespace std::chrono;
 
+// Whether a call succeeded, without its result.
+template <class T>
+net::Status Outcome(const net::Result<T>& result) {
+  if (!result) return std::unexpected(result.error());
+  return {};
+}
+
 // The event log written to a temporary file, read back line by line.
 class CapturedLog {
  public:
@@ -267,23 +274,17 @@ TEST_F(CexioApiTest, RefusesAsCexIoDoes) {
   auto wrongSecret = Client("not the secret");
   auto stale = Client(sim::cexio::kDemoSecret, past);
   const std::vector<Case> cases{
-      {"wrong signature", [&] { return wrongSecret.OpenOrdersAll().transform([](auto&&) {}); },
+      {"wrong signature", [&] { return Outcome(wrongSecret.OpenOrdersAll()); },
        "Invalid Signature"},
-      {"nonce below the last one", [&] { return stale.OpenOrdersAll().transform([](auto&&) {}); },
+      {"nonce below the last one", [&] { return Outcome(stale.OpenOrdersAll()); },
        "Nonce must be incremented"},
       {"insufficient funds",
-       [&] {
-         return client_.PlaceOrder("BTC", "EUR", cexio::Side::Buy, 29, 30000).transform([](auto&&) {
-         });
-       },
+       [&] { return Outcome(client_.PlaceOrder("BTC", "EUR", cexio::Side::Buy, 29, 30000)); },
        "Error: Place order error: Insufficient funds."},
       {"below the minimum",
-       [&] {
-         return client_.PlaceOrder("BTC", "EUR", cexio::Side::Buy, 0.001, 30000)
-             .transform([](auto&&) {});
-       },
+       [&] { return Outcome(client_.PlaceOrder("BTC", "EUR", cexio::Side::Buy, 0.001, 30000)); },
        "Error: Place order error: Minimum order amount is 0.01 BTC."},
-      {"unknown pair", [&] { return client_.Ticker("BTC", "XYZ").transform([](auto&&) {}); },
+      {"unknown pair", [&] { return Outcome(client_.Ticker("BTC", "XYZ")); },
        "Invalid Symbols Pair"},
       {"unknown order", [&] { return client_.CancelOrder("99999999"); }, "Error: Order not found"},
   };
