@@ -12,8 +12,8 @@ std::string Lower(std::string text) {
 }
 
 BitstampMarket Make(std::string base, std::string quote, double start, int priceDecimals,
-                    double minimumValue, std::string minimum) {
-  MarketSpec spec{base, quote, start, priceDecimals, 8, 1e-8};
+                    double minAmount, double minimumValue, std::string minimum) {
+  MarketSpec spec{base, quote, start, priceDecimals, 8, minAmount};
   return BitstampMarket{std::move(spec), Lower(base + quote), minimumValue, std::move(minimum)};
 }
 
@@ -32,15 +32,16 @@ std::string BitstampMarket::Quote() const {
 }
 
 const std::vector<BitstampMarket>& BitstampMarkets() {
-  // Bitstamp refuses orders worth less than a minimum in the quote currency, not below an
-  // amount; the venue's own minimum is one unit of the amount.
+  // Bitstamp refuses orders worth less than a minimum in the quote currency. The venue's
+  // minimum amount, which also sets the size of its book's levels, stays below that value even
+  // when the price has doubled, so that the value is what refuses small orders.
   static const std::vector<BitstampMarket> markets{
-      Make("BTC", "EUR", 7000.00, 2, 5.0, "5.0 EUR"),
-      Make("BTC", "USD", 8200.00, 2, 5.0, "5.0 USD"),
-      Make("ETH", "EUR", 450.00, 2, 5.0, "5.0 EUR"),
-      Make("ETH", "BTC", 0.064, 8, 0.001, "0.001 BTC"),
-      Make("LTC", "EUR", 120.00, 2, 5.0, "5.0 EUR"),
-      Make("XRP", "EUR", 0.5, 5, 5.0, "5.0 EUR"),
+      Make("BTC", "EUR", 7000.00, 2, 0.0003, 5.0, "5.0 EUR"),
+      Make("BTC", "USD", 8200.00, 2, 0.0003, 5.0, "5.0 USD"),
+      Make("ETH", "EUR", 450.00, 2, 0.005, 5.0, "5.0 EUR"),
+      Make("ETH", "BTC", 0.064, 8, 0.005, 0.001, "0.001 BTC"),
+      Make("LTC", "EUR", 120.00, 2, 0.02, 5.0, "5.0 EUR"),
+      Make("XRP", "EUR", 0.5, 5, 5, 5.0, "5.0 EUR"),
   };
   return markets;
 }
