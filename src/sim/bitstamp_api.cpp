@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::string_view kApiPath = "/api/v2";
 constexpr const char* kExchange = "Bitstamp";
-// Bitstamp sends its whole book; this many levels a side reach far below the price.
-constexpr std::size_t kBookDepth = 500;
+// Bitstamp sends its whole book; this many levels a side reach a third below the price, beyond
+// the lowest wall and the deepest rung a ladder may take.
+constexpr std::size_t kBookDepth = 200;
 // The history Bitstamp sends when asked for no other window.
 constexpr long kDefaultLimit = 100;
 constexpr long kMaximumLimit = 1000;
