@@ -32,7 +32,8 @@ std::string BitstampMarket::Quote() const {
 }
 
 const std::vector<BitstampMarket>& BitstampMarkets() {
-  // Bitstamp refuses orders worth less than a minimum in the quote currency. The venue's
+  // Every pair the bot knows is here, so that a command that walks them all finds each. Bitstamp
+  // refuses orders worth less than a minimum in the quote currency. The venue's
   // minimum amount, which also sets the size of its book's levels, stays below that value even
   // when the price has doubled, so that the value is what refuses small orders.
   static const std::vector<BitstampMarket> markets{
@@ -41,7 +42,9 @@ const std::vector<BitstampMarket>& BitstampMarkets() {
       Make("ETH", "EUR", 450.00, 2, 0.005, 5.0, "5.0 EUR"),
       Make("ETH", "BTC", 0.064, 8, 0.005, 0.001, "0.001 BTC"),
       Make("LTC", "EUR", 120.00, 2, 0.02, 5.0, "5.0 EUR"),
+      Make("LTC", "BTC", 0.017, 8, 0.02, 0.001, "0.001 BTC"),
       Make("XRP", "EUR", 0.5, 5, 5, 5.0, "5.0 EUR"),
+      Make("XRP", "BTC", 0.00007, 8, 5, 0.001, "0.001 BTC"),
   };
   return markets;
 }

@@ -17,6 +17,7 @@
 
 #include "bitstamp/client.h"
 #include "bitstamp/endpoint.h"
+#include "bitstamp/product.h"
 #include "bitstamp/request.h"
 #include "model/bitstamp.h"
 #include "model/bitstamp_sell.h"
@@ -120,9 +121,10 @@ TEST_F(BitstampApiTest, DescribesItselfAsTheBotAsksForIt) {
   EXPECT_EQ(credentials[0].first, "API key");
   EXPECT_EQ(credentials[1].first, "API secret");
   EXPECT_EQ(credentials[2].first, "Bitstamp customer ID");
-  // Every market of the bot's README is there.
-  EXPECT_NE(api_.GetVenue().FindMarket("BTC-EUR"), nullptr);
-  EXPECT_NE(api_.GetVenue().FindMarket("XRP-EUR"), nullptr);
+  // Every market the bot knows is there.
+  for (const auto& market : bitstamp::GetMarkets()) {
+    EXPECT_NE(sim::FindBitstampMarket(market.Name), nullptr) << market.Name;
+  }
 }
 
 TEST_F(BitstampApiTest, SignsAsTheBotsClientSigns) {
