@@ -37,7 +37,11 @@ std::string BitstampErrorJson(std::string_view reasonJson, std::string_view code
 }
 
 std::string BitstampFieldReason(std::string_view field, std::string_view message) {
-  return "{" + net::json::Quote(field) + ": [" + net::json::Quote(message) + "]}";
+  std::string json(1, '{');
+  json += net::json::Quote(field);
+  json += ": [";
+  json += net::json::Quote(message);
+  return json + "]}";
 }
 
 std::string FixedText(double number, int decimals) {
