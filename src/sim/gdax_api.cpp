@@ -146,13 +146,29 @@ GdaxApi::GdaxApi(Context& context)
       credentials_(DemoCredentials()),
       venue_("GDAX", GdaxMarkets(), DemoBalances(), context.venue, Clock::now()) {
   feed_ = std::make_unique<GdaxFeed>(context_, venue_, credentials_);
-  venue_.OnEvent([this](const Event& event) { feed_->Publish(event); });
+  venue_.OnEvent([this](const Event& event) {
+    if (event.kind == Event::Kind::match && event.fill) LogFill(*event.fill, event.order);
+    feed_->Publish(event);
+  });
 }
 
 GdaxApi::~GdaxApi() = default;
 
 std::string GdaxApi::FeedUrl() const {
   return feed_->Url();
+}
+
+void GdaxApi::LogFill(const Fill& fill, const Order& order) {
+  const MarketSpec* market = venue_.FindMarket(fill.market);
+  if (market == nullptr) return;
+  context_.log.Write(Name(), "fill",
+                     {{"id", GdaxOrderId(fill.orderId)},
+                      {"trade", std::to_string(fill.id)},
+                      {"market", fill.market},
+                      {"side", SideName(fill.side)},
+                      {"price", GdaxFixed(fill.price, market->priceDecimals)},
+                      {"amount", GdaxFixed(fill.amount, 8)},
+                      {"filled", order.status == Status::filled ? "all" : "part"}});
 }
 
 std::vector<std::pair<std::string, std::string>> GdaxApi::Exports(
@@ -176,8 +192,7 @@ std::vector<std::pair<std::string, std::string>> GdaxApi::Credentials() const {
 
 Response GdaxApi::Refuse(unsigned status, const std::string& message, const std::string& event,
                          const Request& request) {
-  context_.log.Write(Name(), event,
-                     {{"request", request.method + " " + request.Path()}, {"reason", message}});
+  context_.log.Write(Name(), event, {{"path", request.Path()}, {"reason", message}});
   return Error(status, message);
 }
 
@@ -265,7 +280,7 @@ Response GdaxApi::Products(const std::vector<std::string>& segments, const Query
       level = static_cast<int>(*asked);
     }
     // Level 2 shows the top 50 levels; level 3 the whole (simulated) book.
-    const std::size_t depth = level == 1 ? 1 : level == 2 ? 50 : 1000;
+    const std::size_t depth = level == 1 ? 1 : level == 2 ? 50 : 200;
     ++sequence_;
     return Response::Json(GdaxBookJson(sequence_, venue_.Book(market->Key(), Side::buy, depth),
                                        venue_.Book(market->Key(), Side::sell, depth), *market,
@@ -291,7 +306,7 @@ Response GdaxApi::PlaceOrder(const Request& request) {
                         {"market", product.value_or("")},
                         {"side", side.value_or("")},
                         {"price", price.value_or("")},
-                        {"size", size.value_or("")}});
+                        {"amount", size.value_or("")}});
     return Error(400, message);
   };
   // GDAX places a limit order when no type is given; this stand-in knows no other type.
@@ -344,7 +359,7 @@ Response GdaxApi::PlaceOrder(const Request& request) {
                       {"market", placed->market},
                       {"side", SideName(placed->side)},
                       {"price", GdaxFixed(placed->price, market->priceDecimals)},
-                      {"size", GdaxFixed(placed->amount, 8)}});
+                      {"amount", GdaxFixed(placed->amount, 8)}});
   return Response::Json(GdaxOrderJson(*placed, *market, true));
 }
 

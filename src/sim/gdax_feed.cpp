@@ -179,7 +179,7 @@ void GdaxFeed::Subscribe(Client& client, const std::string& text) {
                         namedChannels ? "/users/self/verify" : "/users/self", "", Clock::now());
     if (!problem.empty()) {
       context_.log.Write("GDAX", "rejected",
-                         {{"request", "feed subscribe"},
+                         {{"path", namedChannels ? "/users/self/verify" : "/users/self"},
                           {"connection", std::to_string(client.session->Id())},
                           {"reason", problem}});
       SendError(client, "Sorry, you could not be authenticated: Bad Request", problem);
