@@ -199,7 +199,13 @@ Response GdaxApi::Refuse(unsigned status, const std::string& message, const std:
 Response GdaxApi::Handle(const Request& request) {
   const std::vector<std::string> segments = Segments(request.Path());
   const Query query = GdaxQueryValues(request.Query());
-  const bool isPublic = !segments.empty() && (segments[0] == "products" || segments[0] == "time");
+  // An unknown path is answered as such whoever asks; the market data is open to anyone.
+  static const std::set<std::string> kRoots{"products", "time", "orders", "fills", "accounts"};
+  if (segments.empty() || !kRoots.contains(segments[0])) {
+    context_.log.Write(Name(), "rejected", {{"path", request.Path()}, {"reason", "NotFound"}});
+    return NotFound();
+  }
+  const bool isPublic = segments[0] == "products" || segments[0] == "time";
   if (!isPublic) {
     const GdaxSigned sent{request.Header("CB-ACCESS-KEY"), request.Header("CB-ACCESS-SIGN"),
                           request.Header("CB-ACCESS-TIMESTAMP"),
@@ -213,9 +219,7 @@ Response GdaxApi::Handle(const Request& request) {
   }
   Response response = Route(request, segments, query);
   if (response.status == 404 && response.body == GdaxErrorBody("NotFound")) {
-    context_.log.Write(
-        Name(), "rejected",
-        {{"request", request.method + " " + request.Path()}, {"reason", "NotFound"}});
+    context_.log.Write(Name(), "rejected", {{"path", request.Path()}, {"reason", "NotFound"}});
   }
   return response;
 }
