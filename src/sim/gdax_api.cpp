@@ -146,29 +146,15 @@ GdaxApi::GdaxApi(Context& context)
       credentials_(DemoCredentials()),
       venue_("GDAX", GdaxMarkets(), DemoBalances(), context.venue, Clock::now()) {
   feed_ = std::make_unique<GdaxFeed>(context_, venue_, credentials_);
-  venue_.OnEvent([this](const Event& event) {
-    if (event.kind == Event::Kind::match && event.fill) LogFill(*event.fill, event.order);
-    feed_->Publish(event);
-  });
+  // The simulator writes the venue's own event lines (fills among them); the feed turns the
+  // events into GDAX's messages.
+  venue_.OnEvent([this](const Event& event) { feed_->Publish(event); });
 }
 
 GdaxApi::~GdaxApi() = default;
 
 std::string GdaxApi::FeedUrl() const {
   return feed_->Url();
-}
-
-void GdaxApi::LogFill(const Fill& fill, const Order& order) {
-  const MarketSpec* market = venue_.FindMarket(fill.market);
-  if (market == nullptr) return;
-  context_.log.Write(Name(), "fill",
-                     {{"id", GdaxOrderId(fill.orderId)},
-                      {"trade", std::to_string(fill.id)},
-                      {"market", fill.market},
-                      {"side", SideName(fill.side)},
-                      {"price", GdaxFixed(fill.price, market->priceDecimals)},
-                      {"amount", GdaxFixed(fill.amount, 8)},
-                      {"filled", order.status == Status::filled ? "all" : "part"}});
 }
 
 std::vector<std::pair<std::string, std::string>> GdaxApi::Exports(
