@@ -4,7 +4,9 @@ namespace sim {
 
 const std::vector<StandIn>& StandIns() {
   // One line per exchange stand-in, such as {"Bitstamp", &MakeBitstamp}.
-  static const std::vector<StandIn> standIns = {};
+  static const std::vector<StandIn> standIns = {
+      {"GDAX", &MakeGdax},
+  };
   return standIns;
 }
 
