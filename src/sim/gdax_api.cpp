@@ -305,14 +305,14 @@ Response GdaxApi::PlaceOrder(const Request& request) {
   if (!product || product->empty()) return refuse("product_id is required");
   const MarketSpec* market = venue_.FindMarket(*product);
   if (market == nullptr) return refuse("Invalid product_id");
-  int priceDecimals = 0;
-  int sizeDecimals = 0;
-  const auto priceValue = price ? GdaxReadDecimal(*price, &priceDecimals) : std::nullopt;
-  const auto sizeValue = size ? GdaxReadDecimal(*size, &sizeDecimals) : std::nullopt;
   if (!price || price->empty()) return refuse("price is required");
-  if (!priceValue || *priceValue <= 0) return refuse("Invalid price");
+  int priceDecimals = 0;
+  const double priceValue = GdaxReadDecimal(*price, &priceDecimals).value_or(0);
+  if (priceValue <= 0) return refuse("Invalid price");
   if (!size || size->empty()) return refuse("size is required");
-  if (!sizeValue || *sizeValue <= 0) return refuse("Invalid size");
+  int sizeDecimals = 0;
+  const double sizeValue = GdaxReadDecimal(*size, &sizeDecimals).value_or(0);
+  if (sizeValue <= 0) return refuse("Invalid size");
   if (priceDecimals > market->priceDecimals) {
     return refuse("price is too accurate. Smallest unit is " +
                   GdaxFixed(std::pow(10.0, -market->priceDecimals), 8));
@@ -323,12 +323,12 @@ Response GdaxApi::PlaceOrder(const Request& request) {
   }
   const std::string minimum =
       "size is too small. Minimum size is " + GdaxFixed(market->minAmount, 8);
-  if (*sizeValue < market->minAmount) return refuse(minimum);
-  if (*sizeValue > GdaxMaxSize(*market)) {
+  if (sizeValue < market->minAmount) return refuse(minimum);
+  if (sizeValue > GdaxMaxSize(*market)) {
     return refuse("size is too large. Maximum size is " + GdaxFixed(GdaxMaxSize(*market), 8));
   }
   auto placed =
-      venue_.Place(market->Key(), *side == "buy" ? Side::buy : Side::sell, *priceValue, *sizeValue);
+      venue_.Place(market->Key(), *side == "buy" ? Side::buy : Side::sell, priceValue, sizeValue);
   if (!placed) {
     switch (placed.error()) {
       case Refusal::insufficientFunds:
