@@ -40,10 +40,15 @@ std::string PushoverApi::RequestId() {
 }
 
 Response PushoverApi::Invalid(const std::string& member, const std::string& error) {
-  return Response::Json("{" + net::json::Quote(member) + ":\"invalid\",\"errors\":[" +
-                            net::json::Quote(error) +
-                            "],\"status\":0,\"request\":" + net::json::Quote(RequestId()) + "}",
-                        400);
+  // Appended piece by piece: GCC 12 at -O3 warns wrongly on chains of std::string's operator+.
+  std::string json = "{";
+  json.append(net::json::Quote(member));
+  json.append(":\"invalid\",\"errors\":[");
+  json.append(net::json::Quote(error));
+  json.append("],\"status\":0,\"request\":");
+  json.append(net::json::Quote(RequestId()));
+  json.append("}");
+  return Response::Json(std::move(json), 400);
 }
 
 Response PushoverApi::Handle(const Request& request) {

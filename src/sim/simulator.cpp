@@ -84,7 +84,12 @@ void Simulator::PrintStart() {
 }
 
 void Simulator::ScheduleStep() {
-  stepTimer_.expires_at(stepTimer_.expiry() + kStepEvery);
+  // Steps keep their rhythm; after a stall (a suspended machine) they start afresh rather than
+  // catching up in a burst.
+  auto next = stepTimer_.expiry() + kStepEvery;
+  const auto clock = std::chrono::steady_clock::now();
+  if (next < clock) next = clock + kStepEvery;
+  stepTimer_.expires_at(next);
   stepTimer_.async_wait([this](const boost::system::error_code& ec) {
     if (ec) return;
     const Time now = Clock::now();
