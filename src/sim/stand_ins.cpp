@@ -8,6 +8,7 @@ const std::vector<StandIn>& StandIns() {
       {"Bitstamp", &MakeBitstamp},
       {"CEX.IO", &MakeCexio},
       {"Bittrex", &MakeBittrex},
+      {"GDAX", &MakeGdax},
   };
   return standIns;
 }

@@ -28,7 +28,8 @@ TEST(SimProgram, PrintsExportsCredentialsAndReadyThenStopsOnSigterm) {
       << sim.Captured(Stream::Out) << sim.Captured(Stream::Err);
 
   const auto lines = testsupport::Lines(sim.Captured(Stream::Out));
-  const std::regex exportLine(R"(export DIPHARVESTER_[A-Z_]+=http://127\.0\.0\.1:[0-9]+(/\S*)?)");
+  const std::regex exportLine(
+      R"(export DIPHARVESTER_[A-Z_]+=(http|ws)://127\.0\.0\.1:[0-9]+(/\S*)?)");
   const std::regex credentialsLine(
       R"(\{"exchange":"[^"]+","event":"credentials","prompts":"[^"]+","typed":"[^"]+"\})");
   std::size_t i = 0;
