@@ -135,10 +135,6 @@ std::optional<std::string> TextMember(simdjson::dom::object object, std::string_
   return std::string(text);
 }
 
-std::string SideName(Side side) {
-  return side == Side::buy ? "buy" : "sell";
-}
-
 }  // namespace
 
 GdaxApi::GdaxApi(Context& context)
@@ -343,13 +339,8 @@ Response GdaxApi::PlaceOrder(const Request& request) {
         return refuse("Invalid product_id");
     }
   }
-  const std::string id = GdaxOrderId(placed->id);
-  context_.log.Write(Name(), "placed",
-                     {{"id", id},
-                      {"market", placed->market},
-                      {"side", SideName(placed->side)},
-                      {"price", GdaxFixed(placed->price, market->priceDecimals)},
-                      {"amount", GdaxFixed(placed->amount, 8)}});
+  // The venue's own log writes the "placed" line, under the venue's number, as for every
+  // exchange.
   return Response::Json(GdaxOrderJson(*placed, *market, true));
 }
 
@@ -367,9 +358,6 @@ Response GdaxApi::CancelOrder(const std::string& id) {
   }
   auto cancelled = venue_.Cancel(*number);
   if (!cancelled) return Error(400, "Order already done");
-  context_.log.Write(
-      Name(), "cancelled",
-      {{"id", id}, {"market", cancelled->market}, {"side", SideName(cancelled->side)}});
   return Response::Json(net::json::Quote(id));
 }
 
