@@ -35,8 +35,15 @@ def _interrupt(signum, frame):
     raise KeyboardInterrupt
 
 
-def _quiet_event(event):
-    return event.get("event") in ("credentials", "export", "ready")
+# The simulator's events worth showing a person as they happen.
+SHOWN_EVENTS = ("placed", "cancelled", "fill", "refused", "notice")
+
+
+def _describe(event):
+    """One short line of a simulator event: its kind, then its values."""
+    values = " ".join("%s=%s" % (k, v) for k, v in event.items()
+                      if k not in ("event", "exchange") and v != "")
+    return "%-9s %s" % (event.get("event", "?"), values)
 
 
 def rehearse(sim, bot, exchange, seconds, guided, printer, stopping):
@@ -122,9 +129,8 @@ def main(argv=None):
     speed = None if args.walk else 0
 
     def sim_event(event):
-        if not _quiet_event(event):
-            printer.say("sim", " ".join("%s=%s" % (k, v) for k, v in event.items()
-                                        if k != "event" and v != "") + " (%s)" % event["event"])
+        if event.get("event") in SHOWN_EVENTS:
+            printer.say(event.get("exchange", "sim"), "* " + _describe(event))
 
     try:
         with Simulator(args.sim, seed=args.seed, speed=speed, echo=sim_event) as sim:

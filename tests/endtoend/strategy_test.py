@@ -87,9 +87,13 @@ class Commands(Exchange):
         listed, result = self.session.run_json("markets")
         self.assertIsInstance(listed, list, result)
         names = [item["name"] for item in listed]
+        self.assertIn(self.market, names)
         keys = list(self.session.state().markets)
-        self.assertEqual(sorted(session.venue_key(self.session.exchange, n, keys) or n
-                                for n in names), sorted(keys))
+        mapped = [session.venue_key(self.session.exchange, n, keys) for n in names]
+        if self.session.exchange != "Bitstamp":
+            # Read from the exchange: exactly the simulator's markets. (Bitstamp's list is the
+            # program's own table.)
+            self.assertEqual(sorted(mapped, key=str), sorted(keys), names)
         self.assertEqual(result.prompts, [])  # public: no credentials asked
 
     def test_2_book(self):
@@ -225,7 +229,14 @@ class Faults(Exchange):
 
     def test_no_fill_lost_and_none_sold_twice(self):
         s = self.session
-        market, key = strategy.choose_market(s)
+        for _ in range(8):  # the market list itself may meet a fault
+            try:
+                market, key = strategy.choose_market(s)
+                break
+            except RuntimeError:
+                continue
+        else:
+            self.fail("no market list")
         price = strategy.last_price(s, key, market)
         venue = s.state()
         size = strategy.order_size(venue, key)
