@@ -41,7 +41,8 @@ class Venue:
     def __init__(self, name, raw):
         self.name = name
         self.raw = raw
-        self.markets = {}  # key -> {"base","quote","priceDecimals","amountDecimals","minAmount","price"}
+        # key -> the market as the simulator describes it (base, quote, decimals, price...)
+        self.markets = {}
         for market in raw.get("markets", []) or []:
             if isinstance(market, str):
                 self.markets[market] = {}

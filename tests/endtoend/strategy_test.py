@@ -174,7 +174,8 @@ class Commands(Exchange):
             s.set_price(self.key, (ladder[1] + ladder[2]) / 2 if len(ladder) > 2
                         else ladder[-1] * 0.999)
             if self.held:
-                s.set_price(self.held[1], strategy.last_price(s, self.held[1], "") * 0.98)
+                name, key = self.held
+                s.set_price(key, strategy.last_price(s, key, name) * 0.98)
             hold_keys = [self.held[1]] if self.held else []
 
             def check():
