@@ -10,11 +10,11 @@ namespace sim {
 
 enum class Fault {
   none,
-  errorReply,     // a 502/503 HTML page from the "web server in front", nothing carried out
-  slowReply,      // the answer comes after a few seconds
-  cutReply,       // carried out; the reply is cut off halfway and the connection closed
-  dropBefore,     // the connection closes before the request is carried out
-  dropAfter,      // carried out; the connection closes without a reply
+  errorReply,  // a 502/503 HTML page from the "web server in front", nothing carried out
+  slowReply,   // the answer comes after a few seconds
+  cutReply,    // carried out; the reply is cut off halfway and the connection closed
+  dropBefore,  // the connection closes before the request is carried out
+  dropAfter,   // carried out; the connection closes without a reply
 };
 
 class Faults {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/random_walk.h"
+
 namespace sim {
 
 using Clock = std::chrono::system_clock;
@@ -85,20 +87,28 @@ struct Balance {
 
 // Why an order could not be placed or cancelled. Each stand-in answers with its exchange's error
 // for it.
-enum class Refusal { unknownMarket, badAmount, belowMinimum, badPrice, insufficientFunds, unknownOrder, notOpen };
+enum class Refusal {
+  unknownMarket,
+  badAmount,
+  belowMinimum,
+  badPrice,
+  insufficientFunds,
+  unknownOrder,
+  notOpen
+};
 
 // What happened to an order, as it happened, for the GDAX feed and the event lines.
 struct Event {
   enum class Kind { received, open, match, done };
   Kind kind = Kind::received;
-  Order order;              // the order after the event
-  std::optional<Fill> fill; // set for match
-  bool cancelled = false;   // for done: "canceled" rather than "filled"
+  Order order;               // the order after the event
+  std::optional<Fill> fill;  // set for match
+  bool cancelled = false;    // for done: "canceled" rather than "filled"
 };
 
 struct VenueOptions {
   std::uint64_t seed = 1;
-  double speed = 1;        // walk time per real time: 60 makes a walk minute pass in a second
+  double speed = 1;  // walk time per real time: 60 makes a walk minute pass in a second
   double feeRate = 0.0025;
   // Each crossed order fills in up to this many parts, one per step.
   int fillParts = 2;
@@ -147,16 +157,40 @@ class Venue {
   // crosses as Step does. For tests and demos that need a known path.
   void SetPrice(const std::string& key, double price, Time now);
 
-  // Called for every event, in order, on the simulator's thread.
+  // Called for every event, in order, on the simulator's thread. Several listeners may be
+  // added; each hears every event, in the order they were added.
   void OnEvent(std::function<void(const Event&)> listener);
 
+  // The venue's clock: the `now` of the latest Step or SetPrice (at first the one it was made
+  // with). Orders are placed, cancelled and filled at this time.
+  Time Now() const { return now_; }
+
  private:
-  struct Walk;  // one market's price path (random_walk.h)
+  // What an open order holds and how far its filling has come.
+  struct Hold {
+    std::string currency;
+    double amount = 0;  // still held
+    int parts = 0;      // fills so far
+  };
+
+  std::size_t IndexOf(const std::string& key) const;
+  double LastPrice(std::size_t market) const;
+  void FillCrossed(std::size_t market, Time now);
+  void FillPart(Order& order, const MarketSpec& spec, Time now);
+  void Emit(const Event& event);
+
   std::string exchange_;
   std::vector<MarketSpec> markets_;
   std::map<std::string, Balance> balances_;
   VenueOptions options_;
-  // The rest is the implementer's.
+  std::vector<RandomWalk> walks_;  // one per market, in the same order
+  std::map<std::uint64_t, Order> orders_;
+  std::map<std::uint64_t, Hold> holds_;  // open orders only
+  std::vector<Fill> fills_;              // oldest first
+  std::vector<std::function<void(const Event&)>> listeners_;
+  std::uint64_t nextOrderId_ = 1'000'001;
+  std::uint64_t nextFillId_ = 5'000'001;
+  Time now_;
 };
 
 }  // namespace sim
