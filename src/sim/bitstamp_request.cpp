@@ -1,0 +1,152 @@
+#include "sim/bitstamp_request.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace sim {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+               HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Decimal integers compared by value, whatever their length.
+bool Above(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() > b.size();
+  return a > b;
+}
+
+}  // namespace
+
+FormFields DecodeForm(std::string_view body) {
+  FormFields fields;
+  while (!body.empty()) {
+    const std::string_view pair = body.substr(0, body.find('&'));
+    body.remove_prefix(std::min(body.size(), pair.size() + 1));
+    if (pair.empty()) continue;
+    const std::size_t equals = pair.find('=');
+    fields.emplace_back(Unescape(pair.substr(0, equals)),
+                        equals == std::string_view::npos ? "" : Unescape(pair.substr(equals + 1)));
+  }
+  return fields;
+}
+
+std::optional<std::string> FormField(const FormFields& form, std::string_view name) {
+  for (const auto& [key, value] : form) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+std::string BitstampSignature(std::string_view nonce, const BitstampKeys& keys) {
+  std::string message(nonce);
+  message += keys.customerId;
+  message += keys.key;
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), keys.secret.data(), static_cast<int>(keys.secret.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
+       &length);
+  constexpr char hex[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text += hex[digest[i] >> 4];
+    text += hex[digest[i] & 0x0F];
+  }
+  return text;
+}
+
+bool BitstampNonces::Fresh(const std::string& key, std::string_view nonce) const {
+  auto last = last_.find(key);
+  return last == last_.end() || Above(nonce, last->second);
+}
+
+void BitstampNonces::Accept(const std::string& key, std::string_view nonce) {
+  last_[key] = std::string(nonce);
+}
+
+std::optional<BitstampAuthError> CheckBitstampAuth(const FormFields& form, const BitstampKeys& keys,
+                                                   BitstampNonces& nonces) {
+  const auto key = FormField(form, "key");
+  const auto signature = FormField(form, "signature");
+  const auto nonce = FormField(form, "nonce");
+  if (!key || !signature || !nonce) {
+    return BitstampAuthError{"Missing key, signature and nonce parameters", "API0000"};
+  }
+  if (*key != keys.key) return BitstampAuthError{"API key not found", "API0001"};
+  const std::string expected = BitstampSignature(*nonce, keys);
+  // Compared in constant time, so that the answer's timing tells nothing about the signature.
+  if (signature->size() != expected.size() ||
+      CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0) {
+    return BitstampAuthError{"Invalid signature", "API0005"};
+  }
+  if (!AllDigits(*nonce) || (*nonce)[0] == '0' || !nonces.Fresh(*key, *nonce)) {
+    return BitstampAuthError{"Invalid nonce", "API0004"};
+  }
+  nonces.Accept(*key, *nonce);
+  return std::nullopt;
+}
+
+std::optional<FormDecimal> ReadFormDecimal(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if ((!whole.empty() && !AllDigits(whole)) || (!fraction.empty() && !AllDigits(fraction))) {
+    return std::nullopt;
+  }
+  FormDecimal decimal;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), decimal.value,
+                                         std::chars_format::fixed);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  // Trailing zeros carry no precision: "7000.50" has one decimal that counts.
+  std::string_view significant = fraction;
+  while (!significant.empty() && significant.back() == '0') significant.remove_suffix(1);
+  decimal.decimals = static_cast<int>(significant.size());
+  return decimal;
+}
+
+std::vector<std::string> PathSegments(std::string_view path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+    if (end > start) segments.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return segments;
+}
+
+}  // namespace sim
