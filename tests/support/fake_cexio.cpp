@@ -1,15 +1,15 @@
 // The fake CEX.IO: request checks, the small exchange behind the paths, and the replies in the
-// shapes of CEX.IO's documented examples. The signature is recomputed here with OpenSSL on its
-// own, so that a fault in the client's signing cannot hide behind a shared helper.
+// shapes of CEX.IO's documented examples. The signature and the nonce rule are the simulator's
+// (sim/cexio_auth.h), written apart from the client's signing, so that a fault there cannot hide
+// behind a shared helper, and kept in one place for the fake and the simulator.
 #include "support/fake_cexio.h"
-
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+
+#include "sim/cexio_auth.h"
 
 namespace testsupport {
 namespace {
@@ -25,30 +25,9 @@ constexpr const char* kOrderBook =
     R"( "asks": [[7603.3, 2.08128], [7603.4, 0.3]], "pair": "BTC:USD", "id": 158217212,)"
     R"( "sell_total": "1299.73578729", "buy_total": "10006393.37"})";
 
-std::string HmacHex(std::string_view message, std::string_view secret) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-       &length);
-  std::string hex;
-  char two[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(two, sizeof two, "%02X", digest[i]);
-    hex += two;
-  }
-  return hex;
-}
-
 bool Digits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// True when the decimal nonce `a` is above `b` (an empty `b` is below everything).
-bool NonceAbove(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return a.size() > b.size();
-  return a > b;
 }
 
 double Number(const std::string& text) {
@@ -280,12 +259,10 @@ std::string FakeCexIo::Check(const FakeRequest& request, const Call& call) {
   if (names != ExpectedNames(segments[0])) return "unexpected form names in " + call.body;
   if (call.Value("key") != credentials_.key) return "Invalid API key";
   const std::string nonce = call.Value("nonce");
-  if (!Digits(nonce) || nonce[0] == '0' || !NonceAbove(nonce, lastNonce_)) {
-    return "Nonce must be incremented";
-  }
-  lastNonce_ = nonce;
-  const std::string message = nonce + credentials_.userName + credentials_.key;
-  if (call.Value("signature") != HmacHex(message, credentials_.secret)) {
+  if (!nonces_.Take(nonce)) return "Nonce must be incremented";
+  // Exactly the upper-case digits the client is to send.
+  if (call.Value("signature") !=
+      sim::cexio::Signature(nonce, credentials_.userName, credentials_.key, credentials_.secret)) {
     return "Invalid Signature";
   }
   if (segments[0] == "archived_orders" &&

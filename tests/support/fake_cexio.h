@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/cexio_auth.h"
 #include "support/fake_http_server.h"
 #include "support/url_form.h"
 
@@ -138,7 +139,7 @@ class FakeCexIo {
   std::multiset<std::string> dropReply_;
   std::vector<Call> calls_;
   std::vector<std::string> problems_;
-  std::string lastNonce_;
+  sim::cexio::NonceGuard nonces_;
   std::uint64_t nextOrderId_ = 13837040;
   FakeHttpServer server_;  // last: it stops, and its handler ends, before the state goes
 };
