@@ -1,15 +1,14 @@
 // The fake Bittrex: request checks, the small exchange behind the paths, and the replies in the
-// shapes of Bittrex's documented v1.1 examples. The signature is recomputed here with OpenSSL on
-// its own, so that a fault in the client's signing cannot hide behind a shared helper.
+// shapes of Bittrex's documented v1.1 examples. The signature and the nonce rule are the
+// simulator's (sim/bittrex_wire.h), written apart from the client's, so that a fault in the
+// client's signing cannot hide behind a shared helper.
 #include "support/fake_bittrex.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
+
+#include "sim/bittrex_wire.h"
 
 namespace testsupport {
 namespace {
@@ -27,30 +26,9 @@ constexpr const char* kBookBuy =
 constexpr const char* kBookSell =
     R"([{"Quantity": 32.55412402, "Rate": 0.02540000}, {"Quantity": 60.00000000, "Rate": 0.02550000}])";
 
-std::string HmacHex(std::string_view message, std::string_view secret) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-       &length);
-  std::string hex;
-  char two[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex += two;
-  }
-  return hex;
-}
-
 bool Digits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// True when the decimal nonce `a` is above `b` (an empty `b` is below everything).
-bool NonceAbove(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return a.size() > b.size();
-  return a > b;
 }
 
 double Number(const std::string& text) {
@@ -308,9 +286,11 @@ std::string FakeBittrex::Check(const FakeRequest& request, const Call& call) {
   }
   if (call.Value("apikey") != credentials_.key) return "APIKEY_INVALID";
   const std::string nonce = call.Value("nonce");
-  if (!Digits(nonce) || nonce[0] == '0' || !NonceAbove(nonce, lastNonce_)) return "NONCE_USED";
+  if (!Digits(nonce) || nonce[0] == '0' || !sim::bittrex_wire::NonceGrows(nonce, lastNonce_))
+    return "NONCE_USED";
   lastNonce_ = nonce;
-  if (call.apisign != HmacHex(call.url, credentials_.secret)) return "INVALID_SIGNATURE";
+  if (call.apisign != sim::bittrex_wire::Signature(call.url, credentials_.secret))
+    return "INVALID_SIGNATURE";
   return "";
 }
 
