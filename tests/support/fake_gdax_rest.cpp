@@ -1,17 +1,15 @@
 // The fake GDAX: request checks, the small exchange behind the paths, and the replies in the
-// shapes of GDAX's documented examples. The signature is recomputed here with OpenSSL on its
-// own, so that a fault in the client's signing cannot hide behind a shared helper.
+// shapes of GDAX's documented examples. The signature is recomputed with the simulator's GDAX
+// rule (sim/gdax_protocol.h), not with the client's own signing.
 #include "support/fake_gdax_rest.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <simdjson.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
 
+#include "sim/gdax_protocol.h"
 #include "support/url_form.h"
 
 namespace testsupport {
@@ -42,36 +40,10 @@ constexpr const char* kStatsFormat =
     R"({"open": "34.19000000", "high": "%s", "low": "7.06000000", "volume": "2.41000000"})";
 constexpr const char* kCreatedAt = "2016-12-08T20:02:28.53864Z";
 
-std::string Base64(const unsigned char* bytes, std::size_t size) {
-  std::string text(4 * ((size + 2) / 3) + 1, '\0');
-  const int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes, static_cast<int>(size));
-  text.resize(static_cast<std::size_t>(written));
-  return text;
-}
-
-// The key bytes of a Base64 secret; EVP_DecodeBlock counts the padding as zero bytes.
-std::string Unbase64(const std::string& text) {
-  if (text.empty()) return "";
-  std::string bytes(text.size(), '\0');
-  const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                                      reinterpret_cast<const unsigned char*>(text.data()),
-                                      static_cast<int>(text.size()));
-  if (written < 0) return "";
-  std::size_t size = static_cast<std::size_t>(written);
-  for (auto c = text.rbegin(); c != text.rend() && *c == '='; ++c) --size;
-  bytes.resize(size);
-  return bytes;
-}
-
+// The signature GDAX expects: the simulator's GDAX rule, which is written apart from the
+// client's own signing, so that a fault there cannot hide behind a shared helper.
 std::string Sign(const std::string& message, const std::string& secret) {
-  const std::string key = Unbase64(secret);
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-       &length);
-  return Base64(digest.data(), length);
+  return sim::GdaxSign(message, secret).value_or("");
 }
 
 bool Digits(std::string_view text) {

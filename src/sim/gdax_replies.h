@@ -1,0 +1,42 @@
+// GDAX's records as the exchange writes them in its replies: products, ticker, statistics, book,
+// orders, fills and accounts, each a compact JSON text in the shape of GDAX's documented
+// examples, numbers inside strings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/venue.h"
+
+namespace sim {
+
+// The largest order size of a product, in its base currency.
+double GdaxMaxSize(const MarketSpec& market);
+
+// One entry of GET /products.
+std::string GdaxProductJson(const MarketSpec& market);
+
+// GET /products/<id>/ticker; `tradeId` is the last trade's id.
+std::string GdaxTickerJson(const Ticker& ticker, const MarketSpec& market, std::int64_t tradeId);
+
+// GET /products/<id>/stats.
+std::string GdaxStatsJson(const Ticker& ticker, const MarketSpec& market);
+
+// GET /products/<id>/book?level=<level>: level 1 the best bid and ask, level 2 the levels with
+// their order counts, level 3 one entry per order with its id.
+std::string GdaxBookJson(std::int64_t sequence, const std::vector<Level>& bids,
+                         const std::vector<Level>& asks, const MarketSpec& market, int level);
+
+// An order as GET /orders and GET /orders/<id> show it; `placed` gives the reply of POST /orders,
+// whose status is "pending".
+std::string GdaxOrderJson(const Order& order, const MarketSpec& market, bool placed = false);
+
+// One fill of GET /fills.
+std::string GdaxFillJson(const Fill& fill, const MarketSpec& market);
+
+// One account of GET /accounts.
+std::string GdaxAccountJson(const std::string& currency, const Balance& balance,
+                            const std::string& profileId);
+
+}  // namespace sim

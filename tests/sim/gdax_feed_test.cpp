@@ -1,0 +1,156 @@
+// The GDAX feed of the stand-in against the bot's own WebSocket client and feed decoder over a
+// real socket: the signed subscription is accepted, the user's order shows as received and open,
+// a fill through the venue arrives as match and done, heartbeats come once switched on, and a
+// subscription signed with the wrong secret is refused and closed.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gdax/client.h"
+#include "gdax/feed_message.h"
+#include "gdax/feed_request.h"
+#include "net/websocket.h"
+#include "sim/gdax_feed.h"
+#include "sim/gdax_sim_rig.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class GdaxFeedTest : public ::testing::Test {
+ protected:
+  GdaxFeedTest() : socket({.readTimeout = std::chrono::seconds(10)}) {}
+
+  // Opens the feed and sends the bot's subscription, signed with `secret`.
+  void Subscribe(const std::string& secret) {
+    ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
+    const auto& demo = rig.Demo();
+    auto subscribe = gdax::NewGdaxSubscribePrivate(secret, demo.key, demo.passphrase,
+                                                   std::chrono::system_clock::now());
+    ASSERT_TRUE(subscribe.has_value());
+    ASSERT_TRUE(socket.Send(gdax::EncodeSubscribePrivate(*subscribe)).has_value());
+  }
+
+  // The next message that is not a heartbeat, decoded as the sell loop decodes it.
+  gdax::GdaxMessage Next(std::string* raw = nullptr) {
+    for (;;) {
+      auto text = socket.Read();
+      if (!text) {
+        ADD_FAILURE() << text.error().error.message;
+        return {};
+      }
+      auto message = decoder.Decode(*text);
+      if (!message) {
+        ADD_FAILURE() << message.error().message;
+        return {};
+      }
+      if (message->Type == "heartbeat") {
+        ++heartbeats;
+        continue;
+      }
+      if (raw != nullptr) *raw = *text;
+      return *message;
+    }
+  }
+
+  simtest::GdaxSimRig rig;
+  net::WebSocket socket;
+  gdax::GdaxMessageDecoder decoder;
+  int heartbeats = 0;
+};
+
+TEST_F(GdaxFeedTest, SendsTheUsersOrdersAndFillsAsTheSellLoopReadsThem) {
+  Subscribe(rig.Demo().secret);
+  std::string raw;
+  EXPECT_EQ(Next(&raw).Type, "subscriptions");
+  EXPECT_THAT(raw, HasSubstr(R"("product_ids":[)"));
+  ASSERT_TRUE(socket.Send(gdax::EncodeToggle({"heartbeat", true})).has_value());
+
+  const auto& demo = rig.Demo();
+  gdax::GdaxClient client(rig.RestUrl(), demo.secret, demo.key, demo.passphrase);
+  const double price =
+      std::floor(rig.On([&] { return rig.Venue().TickerOf("BTC-EUR").last; }) * 0.9);
+  gdax::GdaxOrder order;
+  order.Side = "buy";
+  order.ProductId = "BTC-EUR";
+  order.Size = 0.2;
+  order.Price = price;
+  auto placed = client.PostOrder(order);
+  ASSERT_TRUE(placed.has_value()) << placed.error().message;
+
+  const auto received = Next();
+  EXPECT_EQ(received.Type, "received");
+  EXPECT_EQ(received.UserId, demo.userId);
+  EXPECT_EQ(received.OrderId, placed->Id);
+  EXPECT_EQ(received.Size, 0.2);
+  const auto open = Next();
+  EXPECT_EQ(open.Type, "open");
+  EXPECT_EQ(open.OrderId, placed->Id);
+  EXPECT_EQ(open.RemainingSize, 0.2);
+
+  rig.On([&] {
+    const auto now = std::chrono::system_clock::now();
+    rig.Venue().SetPrice("BTC-EUR", price - 5, now);
+    for (int i = 1; i <= 3; ++i) rig.Venue().Step(now + std::chrono::seconds(i));
+  });
+  double matched = 0;
+  gdax::GdaxMessage message = Next();
+  while (message.Type == "match") {
+    EXPECT_EQ(message.MakerOrderId, placed->Id);
+    EXPECT_EQ(message.UserId, demo.userId);
+    EXPECT_EQ(message.Price, price);
+    matched += message.Size;
+    message = Next();
+  }
+  EXPECT_NEAR(matched, 0.2, 1e-9);
+  // What the sell loop answers with a sell order: a done buy, filled, at the limit price.
+  EXPECT_EQ(message.Type, "done");
+  EXPECT_EQ(message.Reason, "filled");
+  EXPECT_EQ(message.Side, "buy");
+  EXPECT_EQ(message.OrderId, placed->Id);
+  EXPECT_EQ(message.ProductId, "BTC-EUR");
+  EXPECT_EQ(message.Price, price);
+  EXPECT_EQ(message.UserId, demo.userId);
+  EXPECT_EQ(message.Title(), "GDAX - Done Buy (Reason: Filled)");
+
+  // Heartbeats, one per product every second.
+  rig.On([&] { rig.Api().Feed().Tick(); });
+  auto text = socket.Read();
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(decoder.Decode(*text)->Type, "heartbeat");
+}
+
+TEST_F(GdaxFeedTest, RefusesASubscriptionSignedWithTheWrongSecret) {
+  Subscribe("c2VjcmV0");
+  std::string raw;
+  const auto error = Next(&raw);
+  EXPECT_EQ(error.Type, "error");
+  EXPECT_TRUE(error.UserId.empty());
+  EXPECT_THAT(raw, HasSubstr("invalid signature"));
+  auto end = socket.Read();
+  ASSERT_FALSE(end.has_value());
+  EXPECT_EQ(end.error().closeCode, net::kCloseNormal);
+  EXPECT_THAT(rig.Events(), HasSubstr(R"("path":"/users/self","connection")"));
+}
+
+TEST(GdaxFeedFaults, DropsConnectionsNowAndThenWithTheFaultFlag) {
+  simtest::GdaxSimRig rig(1.0);
+  net::WebSocket socket({.readTimeout = std::chrono::seconds(10)});
+  ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
+  ASSERT_TRUE(socket.Send(R"({"type":"subscribe","product_ids":["BTC-EUR"]})").has_value());
+  ASSERT_TRUE(socket.Read().has_value());  // the subscriptions: the feed knows the connection
+  // A few hundred seconds of the feed's clock at a fault share of 1.
+  rig.On([&] {
+    for (int i = 0; i < 600; ++i) rig.Api().Feed().Tick();
+  });
+  auto read = socket.Read();
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().closeCode, net::kCloseAbnormal);
+  EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"dropped")"));
+}
+
+}  // namespace
