@@ -1,0 +1,32 @@
+// The simulator's command line.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Walk time per real time by default: a walk minute passes in a second, so the first dip starts
+// 10 to 30 seconds after the start and bottoms out 10 to 20 seconds later.
+inline constexpr double kDefaultSpeed = 60;
+
+struct SimOptions {
+  std::vector<std::string> exchanges;  // the stand-ins to run, names as the bot spells them
+  std::uint64_t seed = 1;
+  double speed = kDefaultSpeed;
+  double faults = 0;  // the share of requests answered badly
+  bool help = false;
+};
+
+// Reads `args` (without the program name): --exchanges=A,B (names from `known`, any case;
+// default all of `known`), --seed=N, --speed=X (0 or more), --faults=SHARE (0 to 1), --help.
+// The error says which argument is wrong and why.
+std::expected<SimOptions, std::string> ParseOptions(const std::vector<std::string>& args,
+                                                    const std::vector<std::string>& known);
+
+// The --help text, listing `known`.
+std::string Usage(const std::vector<std::string>& known);
+
+}  // namespace sim

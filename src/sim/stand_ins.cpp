@@ -1,0 +1,11 @@
+#include "sim/stand_ins.h"
+
+namespace sim {
+
+const std::vector<StandIn>& StandIns() {
+  // One line per exchange stand-in, such as {"Bitstamp", &MakeBitstamp}.
+  static const std::vector<StandIn> standIns = {};
+  return standIns;
+}
+
+}  // namespace sim
