@@ -3,6 +3,7 @@ balances) and POST /price (puts a market's price somewhere at once)."""
 
 import json
 import urllib.error
+import urllib.parse
 import urllib.request
 
 
@@ -34,7 +35,9 @@ def get_state(base, timeout=10.0):
 def set_price(base, exchange, market, price, timeout=10.0):
     """Puts the price of `market` (the venue's key, "BTC-EUR") of `exchange` at `price` and fills
     what that crosses."""
-    body = json.dumps({"exchange": exchange, "market": market, "price": repr(float(price))})
-    request = urllib.request.Request(base.rstrip("/") + "/price", data=body.encode(),
-                                     headers={"Content-Type": "application/json"}, method="POST")
+    body = urllib.parse.urlencode({"exchange": exchange, "market": market,
+                                   "price": repr(float(price))})
+    request = urllib.request.Request(
+        base.rstrip("/") + "/price", data=body.encode(),
+        headers={"Content-Type": "application/x-www-form-urlencoded"}, method="POST")
     _call(request, timeout)

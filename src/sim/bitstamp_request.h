@@ -12,13 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "sim/form.h"
+
 namespace sim {
 
-using FormFields = std::vector<std::pair<std::string, std::string>>;
-
-// The fields of an application/x-www-form-urlencoded body, decoded ('+' and %XX escapes), in
-// order; a '%' that starts no escape of two hex digits stays as it is.
-FormFields DecodeForm(std::string_view body);
 // The value of the first field called `name`; nothing when there is none.
 std::optional<std::string> FormField(const FormFields& form, std::string_view name);
 
