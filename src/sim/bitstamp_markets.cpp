@@ -41,7 +41,9 @@ const std::vector<BitstampMarket>& BitstampMarkets() {
       Make("ETH", "EUR", 450.00, 2, 0.005, 5.0, "5.0 EUR"),
       Make("ETH", "BTC", 0.064, 8, 0.005, 0.001, "0.001 BTC"),
       Make("LTC", "EUR", 120.00, 2, 0.02, 5.0, "5.0 EUR"),
+      Make("LTC", "BTC", 0.0171, 8, 0.02, 0.001, "0.001 BTC"),
       Make("XRP", "EUR", 0.5, 5, 5, 5.0, "5.0 EUR"),
+      Make("XRP", "BTC", 0.0000714, 8, 5, 0.001, "0.001 BTC"),
   };
   return markets;
 }
