@@ -187,7 +187,9 @@ class Commands(Exchange):
             time.sleep(2.2)  # two more passes: nothing answered twice
             again = check()
             self.assertTrue(again.settled(), str(again))
-            self.assertTrue(any(l.startswith("[FILLED...] ") for l in seller.lines))
+            # The polling loops print "[FILLED...] " lines, GDAX's loop the feed's messages.
+            self.assertTrue(any(l.startswith("[FILLED...] ") or '"reason":"filled"' in l
+                                for l in seller.lines), "\n".join(seller.lines))
         finally:
             code = seller.stop()
         self.assertIn(code, (-15, 143), "\n".join(seller.errors))
