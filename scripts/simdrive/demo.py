@@ -8,6 +8,7 @@ counts what happened from the simulator's own records.
 """
 
 import argparse
+import json
 import os
 import signal
 import sys
@@ -35,15 +36,23 @@ def _interrupt(signum, frame):
     raise KeyboardInterrupt
 
 
-# The simulator's events worth showing a person as they happen.
-SHOWN_EVENTS = ("placed", "cancelled", "fill", "refused", "notice")
+def _venue_event(event):
+    """One short line of an order placed or filled, from the simulator's own records (not the
+    same event in the exchange's words, which the stand-ins also write); None for other events."""
+    kind, market, ident = event.get("event"), event.get("market", ""), event.get("id", "")
+    if kind not in ("placed", "fill", "cancelled") or not ident.isdigit():
+        return None
+    if "-" not in market or market != market.upper():
+        return None
+    text = "%-9s %s %s %s at %s" % (kind, event.get("side", ""), event.get("amount", ""), market,
+                                    event.get("price", ""))
+    if kind == "fill":
+        text += " (%s)" % ("all" if event.get("filled") == "all" else "part")
+    return text
 
 
-def _describe(event):
-    """One short line of a simulator event: its kind, then its values."""
-    values = " ".join("%s=%s" % (k, v) for k, v in event.items()
-                      if k not in ("event", "exchange") and v != "")
-    return "%-9s %s" % (event.get("event", "?"), values)
+def _short(line, width=110):
+    return line if len(line) <= width else line[:width - 3] + "..."
 
 
 def rehearse(sim, bot, exchange, seconds, guided, printer, stopping):
@@ -52,7 +61,7 @@ def rehearse(sim, bot, exchange, seconds, guided, printer, stopping):
 
     def echo(line, is_stdout):
         if is_stdout:
-            say("| " + line)
+            say("| " + _short(line))
         elif "[ERROR]" in line or "[WARN" in line:
             say("! " + line)
 
@@ -102,8 +111,9 @@ def rehearse(sim, bot, exchange, seconds, guided, printer, stopping):
     after = s.state()
     lines = records.Summary(before, after, MULTIPLIER).lines()
     check = records.SellCheck(before, after, MULTIPLIER)
-    lines.append("%s: every fill answered by one sell: %s; profits says %s" % (
-        exchange, "yes" if check.settled() else "NO (%s)" % check, profits))
+    lines.append("%s: every buy fill answered by exactly one sell: %s" % (
+        exchange, "yes" if check.settled() else "NO (%s)" % check))
+    lines.append("%s: dipharvester profits: %s" % (exchange, json.dumps(profits)))
     return lines
 
 
@@ -129,8 +139,12 @@ def main(argv=None):
     speed = None if args.walk else 0
 
     def sim_event(event):
-        if event.get("event") in SHOWN_EVENTS:
-            printer.say(event.get("exchange", "sim"), "* " + _describe(event))
+        if event.get("event") == "notice":
+            printer.say("Pushover", "* notice   " + event.get("title", ""))
+            return
+        text = _venue_event(event)
+        if text:
+            printer.say(event.get("exchange", "sim"), "* " + text)
 
     try:
         with Simulator(args.sim, seed=args.seed, speed=speed, echo=sim_event) as sim:

@@ -220,7 +220,7 @@ class Summary:
         def money(amounts):
             return ", ".join("%.2f %s" % (v, k) for k, v in sorted(amounts.items())) or "0"
         return [
-            "%s: %d buy orders placed, %d cancelled, %d buy fills, %d sell orders placed, "
+            "%s: %d buy orders placed, %d cancelled, %d buy fills (parts), %d sell orders placed, "
             "%d sell fills" % (self.exchange, self.buys, self.cancelled, self.buy_fills,
                                self.sells, self.sell_fills),
             "%s: profit of the filled sells %s (fees paid %s)" % (

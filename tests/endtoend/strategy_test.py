@@ -269,7 +269,8 @@ class Faults(Exchange):
             for low in (price * 0.975, price * 0.955):
                 s.set_price(key, low)
                 settled = wait_until(lambda: check().settled(), 40, pause=0.25)
-                self.assertTrue(settled, str(check()))
+                self.assertTrue(settled, "%s\nthe program's log:\n%s" % (
+                    check(), "\n".join(seller.errors[-40:])))
             time.sleep(3.2)  # more passes: still nothing sold twice
             final = check()
             self.assertTrue(final.settled(), str(final))
