@@ -9,16 +9,17 @@ namespace {
 
 constexpr double kMinute = 60;
 constexpr double kDay = 24 * 60 * kMinute;
-constexpr double kTickSeconds = 10;         // the walk moves in steps of this much walk time
-constexpr double kMaxSecondsAtOnce = kDay;  // a longer jump only moves the walk a day
-constexpr double kPull = 0.2 / kMinute;     // how fast the noise returns to the target
-constexpr double kNoise = 0.0008;           // the noise's spread per root walk minute
-constexpr double kDrift = 0.0003;           // the base's spread per root walk minute
+constexpr double kTickSeconds = 10;               // the walk moves in steps of this much walk time
+constexpr double kMaxSecondsAtOnce = kDay;        // a longer jump only moves the walk a day
+constexpr double kPull = 0.2 / kMinute;           // how fast the noise returns to the target
+constexpr double kNoise = 0.0008;                 // the noise's spread per root walk minute
+constexpr double kDrift = 0.0003;                 // the base's spread per root walk minute
+constexpr double kBaseReturn = 3 * 60 * kMinute;  // how slowly the base drifts back to its anchor
 
 }  // namespace
 
 RandomWalk::RandomWalk(double start, std::uint64_t seed)
-    : dice_(seed), base_(start), price_(start) {
+    : dice_(seed), anchor_(start), base_(start), price_(start) {
   // A made-up past day: opened near the start price, dipped a little, and peaked a few percent
   // above it some hours ago.
   auto past = [&](double hoursAgo, double price) {
@@ -53,7 +54,8 @@ void RandomWalk::Tick(double seconds) {
   now_ += seconds;
   const double minutes = seconds / kMinute;
   std::normal_distribution<double> normal;
-  base_ *= std::exp(kDrift * std::sqrt(minutes) * normal(dice_));
+  base_ *= std::exp(kDrift * std::sqrt(minutes) * normal(dice_) +
+                    std::log(anchor_ / base_) * seconds / kBaseReturn);
   noise_ += -kPull * seconds * noise_ + kNoise * std::sqrt(minutes) * normal(dice_);
 
   double factor = 1;  // the dip's share of the base
@@ -87,6 +89,7 @@ void RandomWalk::Tick(double seconds) {
 }
 
 void RandomWalk::Set(double price) {
+  anchor_ = price;
   base_ = price;
   noise_ = 0;
   price_ = price;

@@ -1,10 +1,12 @@
 // One market's price path in walk time (seconds; the venue turns real time into walk time by its
 // speed). The price wanders around a slowly drifting base and is pulled back towards it
 // (mean-reverting noise). Now and then a dip happens: the target falls 6 to 12 % over a short
-// stretch, then climbs back to a few percent above where the dip started, and the base stays
-// there. The walk keeps per-minute highs and lows of the last 24 walk hours for the ticker; it
-// starts with a made-up past whose high lies a few percent above the start price, so a fresh
-// walk already has a plausible 24-hour high. Everything follows the seed.
+// stretch, then climbs back to a few percent above where the dip started, and the base goes on
+// from there; over walk hours the base drifts back towards its anchor (the start price, or the
+// last price Set), so prices stay in a plausible range however long the walk runs. The walk keeps
+// per-minute highs and lows of the last 24 walk hours for the ticker; it starts with a made-up past
+// whose high lies a few percent above the start price, so a fresh walk already has a plausible
+// 24-hour high. Everything follows the seed.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,7 @@ class RandomWalk {
 
   std::mt19937_64 dice_;
   double now_ = 0;
+  double anchor_;     // where the base returns to, slowly
   double base_;       // where the price settles without a dip
   double noise_ = 0;  // log distance of the price from its target, pulled back to 0
   double price_;
