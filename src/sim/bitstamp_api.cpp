@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::string_view kApiPath = "/api/v2";
 constexpr const char* kExchange = "Bitstamp";
-// Bitstamp sends its whole book; this many levels a side reach far below the price.
-constexpr std::size_t kBookDepth = 500;
+// Bitstamp sends its whole book; this many levels a side reach a third below the price, beyond
+// the lowest wall and the deepest rung a ladder may take.
+constexpr std::size_t kBookDepth = 200;
 // The history Bitstamp sends when asked for no other window.
 constexpr long kDefaultLimit = 100;
 constexpr long kMaximumLimit = 1000;
@@ -44,10 +45,6 @@ double RoundUpTo(double value, int decimals) {
   return std::ceil(value * scale - 1e-6) / scale;
 }
 
-std::string SideText(Side side) {
-  return side == Side::buy ? "buy" : "sell";
-}
-
 // A whole number of a history window ("offset", "limit"); nothing when it is not one.
 std::optional<long> ReadWhole(const std::string& text) {
   long value = 0;
@@ -66,9 +63,7 @@ const BitstampKeys& BitstampApi::DemoKeys() {
 
 BitstampApi::BitstampApi(Context& context)
     : context_(context),
-      venue_(kExchange, Specs(), BitstampDemoBalances(), context.venue, Clock::now()) {
-  venue_.OnEvent([this](const Event& event) { onEvent(event); });
-}
+      venue_(kExchange, Specs(), BitstampDemoBalances(), context.venue, Clock::now()) {}
 
 std::vector<std::pair<std::string, std::string>> BitstampApi::Exports(
     const std::string& httpBase) const {
@@ -112,8 +107,7 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
   if (!withPair && !optionalPair && !withoutPair && !listsOpen) {
     return notFound(path, "unknown path");
   }
-  if ((withPair && pair.empty()) || (withoutPair && !pair.empty()) ||
-      (listsOpen && pair.empty())) {
+  if ((withPair && pair.empty()) || (withoutPair && !pair.empty()) || (listsOpen && pair.empty())) {
     return notFound(path, "unknown path");
   }
   if (!pair.empty() && market == nullptr && !(listsOpen && pair == "all")) {
@@ -213,12 +207,6 @@ Response BitstampApi::place(const std::string& path, const BitstampMarket& marke
                       "amount: Enter a valid amount.");
     }
   }
-  context_.log.Write(kExchange, "placed",
-                     {{"id", std::to_string(BitstampOrderId(placed->id))},
-                      {"market", market.name},
-                      {"side", SideText(side)},
-                      {"price", FixedText(placed->price, priceDecimals)},
-                      {"amount", FixedText(placed->amount, amountDecimals)}});
   return Response::Json(BitstampOrderJson(*placed, market));
 }
 
@@ -249,12 +237,6 @@ Response BitstampApi::cancel(const std::string& path, const FormFields& form) {
   if (!cancelled || market == nullptr) {
     return refuse(path, R"("Order not found")", "Order not found");
   }
-  context_.log.Write(kExchange, "cancelled",
-                     {{"id", *id},
-                      {"market", market->name},
-                      {"side", SideText(cancelled->side)},
-                      {"price", FixedText(cancelled->price, market->spec.priceDecimals)},
-                      {"amount", FixedText(cancelled->Remaining(), market->spec.amountDecimals)}});
   return Response::Json(BitstampCancelJson(*cancelled, *market));
 }
 
@@ -329,21 +311,6 @@ Response BitstampApi::reject(const std::string& path, const std::string& reason,
 Response BitstampApi::notFound(const std::string& path, const std::string& why) {
   context_.log.Write(kExchange, "rejected", {{"path", path}, {"reason", why}});
   return Response::HtmlPage(404);
-}
-
-void BitstampApi::onEvent(const Event& event) {
-  if (event.kind != Event::Kind::match || !event.fill) return;
-  const Fill& fill = *event.fill;
-  const BitstampMarket* market = BitstampMarketByKey(fill.market);
-  if (market == nullptr) return;
-  context_.log.Write(kExchange, "fill",
-                     {{"id", std::to_string(BitstampOrderId(fill.orderId))},
-                      {"trade", std::to_string(BitstampTradeId(fill.id))},
-                      {"market", market->name},
-                      {"side", SideText(fill.side)},
-                      {"price", FixedText(fill.price, market->spec.priceDecimals)},
-                      {"amount", FixedText(fill.amount, market->spec.amountDecimals)},
-                      {"filled", event.order.status == Status::filled ? "all" : "part"}});
 }
 
 std::unique_ptr<ExchangeApi> MakeBitstamp(Context& context) {

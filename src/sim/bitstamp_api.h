@@ -1,6 +1,8 @@
 // The Bitstamp stand-in: Bitstamp's REST API (version 2) under /api/v2 on top of a venue. Every
 // request is a form POST signed with the demo keys (the public ticker and order book take any
-// request); replies and refusals come in the shapes of Bitstamp's documented examples.
+// request); replies and refusals come in the shapes of Bitstamp's documented examples. The venue's
+// own event lines tell what was placed, filled and cancelled; the stand-in adds "refused" for
+// what Bitstamp turns down and "rejected" for requests that fail its checks or miss its paths.
 //
 //   POST /api/v2/ticker/btceur/            the ticker
 //   POST /api/v2/order_book/btceur/        the book, both sides
@@ -60,7 +62,6 @@ class BitstampApi : public ExchangeApi {
   Response reject(const std::string& path, const std::string& reason, const std::string& code);
   // The web server's 404 page for a path the API does not have, written as a "rejected" event.
   Response notFound(const std::string& path, const std::string& why);
-  void onEvent(const Event& event);
 
   Context& context_;
   Venue venue_;

@@ -12,10 +12,6 @@ namespace sim {
 
 namespace {
 
-// Bitstamp's ids are large numbers; the venue counts from 1.
-constexpr std::uint64_t kOrderIdBase = 2814205000;
-constexpr std::uint64_t kTradeIdBase = 209895700;
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -76,21 +72,21 @@ std::string BitstampTime(Time time, bool micro) {
 }
 
 std::uint64_t BitstampOrderId(std::uint64_t venueId) {
-  return kOrderIdBase + venueId;
+  return venueId;
 }
 
 std::optional<std::uint64_t> VenueOrderId(std::string_view bitstampId) {
   std::uint64_t id = 0;
   const auto [end, ec] =
       std::from_chars(bitstampId.data(), bitstampId.data() + bitstampId.size(), id);
-  if (ec != std::errc{} || end != bitstampId.data() + bitstampId.size() || id <= kOrderIdBase) {
+  if (ec != std::errc{} || end != bitstampId.data() + bitstampId.size() || id == 0) {
     return std::nullopt;
   }
-  return id - kOrderIdBase;
+  return id;
 }
 
 std::uint64_t BitstampTradeId(std::uint64_t venueFillId) {
-  return kTradeIdBase + venueFillId;
+  return venueFillId;
 }
 
 std::string BitstampOrderJson(const Order& order, const BitstampMarket& market) {

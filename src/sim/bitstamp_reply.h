@@ -1,7 +1,8 @@
 // The replies of the Bitstamp stand-in in the shapes of Bitstamp's documented examples: orders,
 // transactions, the ticker, the book, balances, order status, and the error replies
 // ({"status": "error", "reason": ...}). Numbers go inside strings with the decimals Bitstamp shows
-// them with; order ids are Bitstamp-like numbers made from the venue's ids.
+// them with. Order and trade ids are Bitstamp's plain numbers: the venue's own, so that the bot's
+// output, the event lines and the control server's state name an order alike.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ std::string FixedText(double number, int decimals);
 // "2017-12-01 15:00:00" in UTC; with `micro`, "2017-12-01 15:00:00.322000".
 std::string BitstampTime(Time time, bool micro = false);
 
-// The venue's ids as Bitstamp shows them, and back: nothing for a text that names no order.
+// The venue's ids as Bitstamp shows them, and back: nothing for a text that is no order id.
 std::uint64_t BitstampOrderId(std::uint64_t venueId);
 std::optional<std::uint64_t> VenueOrderId(std::string_view bitstampId);
 std::uint64_t BitstampTradeId(std::uint64_t venueFillId);

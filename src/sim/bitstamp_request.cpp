@@ -26,10 +26,8 @@ bool Above(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<std::string> FormField(const FormFields& form, std::string_view name) {
-  for (const auto& [key, value] : form) {
-    if (key == name) return value;
-  }
-  return std::nullopt;
+  if (!HasField(form, name)) return std::nullopt;
+  return FormValue(form, name);
 }
 
 std::string BitstampSignature(std::string_view nonce, const BitstampKeys& keys) {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitstamp/client.h"
@@ -19,7 +22,8 @@
 #include "model/bitstamp_sell.h"
 #include "pricing/pricing.h"
 #include "sim/bitstamp_request.h"
-#include "support/fake_http_server.h"
+#include "sim/http_server.h"
+#include "sim/venue_log.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -29,7 +33,9 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-// The stand-in with a frozen walk, its event lines in a temporary file, served over a socket.
+// The stand-in with a frozen walk, served over a socket by the simulator's HTTP server on a
+// thread of its own, its event lines (the venue's among them, as the program writes them) in a
+// temporary file.
 class BitstampApiTest : public ::testing::Test {
  protected:
   BitstampApiTest()
@@ -37,14 +43,31 @@ class BitstampApiTest : public ::testing::Test {
         log_(events_),
         context_{io_, log_, faults_, sim::VenueOptions{1, 0, 0.0025, 2}},
         api_(context_),
-        server_([this](const testsupport::FakeRequest& request) {
-          const sim::Response response = api_.Handle(
-              sim::Request{request.method, request.target, request.headers, request.body});
-          return testsupport::FakeResponse{response.status, response.headers, response.body};
-        }) {}
-  ~BitstampApiTest() override { std::fclose(events_); }
+        server_(
+            io_, [this](const sim::Request& request) { return api_.Handle(request); },
+            sim::HttpServerOptions{"Bitstamp", {}, &log_}) {
+    sim::LogVenueEvents(api_.GetVenue(), log_);
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~BitstampApiTest() override {
+    io_.stop();
+    thread_.join();
+    std::fclose(events_);
+  }
 
   std::string BaseUrl() const { return api_.Exports(server_.BaseUrl()).at(0).second; }
+
+  // Runs `work` on the server's thread, where the stand-in and its venue live, and waits for it.
+  template <class Work>
+  auto OnServer(Work work) {
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    boost::asio::post(io_, [&task] { task(); });
+    return result.get();
+  }
+  sim::Response Handle(const sim::Request& request) {
+    return OnServer([&] { return api_.Handle(request); });
+  }
 
   // A client signed with the demo keys, or with others.
   std::unique_ptr<bitstamp::Client> Client(sim::BitstampKeys keys = sim::BitstampApi::DemoKeys(),
@@ -55,13 +78,15 @@ class BitstampApiTest : public ::testing::Test {
 
   // The event lines written so far.
   std::vector<std::string> Events() {
-    std::fflush(events_);
-    std::rewind(events_);
-    std::vector<std::string> lines;
-    char line[4096];
-    while (std::fgets(line, sizeof line, events_) != nullptr) lines.emplace_back(line);
-    std::fseek(events_, 0, SEEK_END);
-    return lines;
+    return OnServer([this] {
+      std::fflush(events_);
+      std::rewind(events_);
+      std::vector<std::string> lines;
+      char line[4096];
+      while (std::fgets(line, sizeof line, events_) != nullptr) lines.emplace_back(line);
+      std::fseek(events_, 0, SEEK_END);
+      return lines;
+    });
   }
 
   // The request the client would send to `path` with `form`, signed with the demo keys.
@@ -76,12 +101,13 @@ class BitstampApiTest : public ::testing::Test {
   }
 
   std::FILE* events_;
-  boost::asio::io_context io_;
+  boost::asio::io_context io_{1};
   sim::EventLog log_;
   sim::Faults faults_{0, 1};
   sim::Context context_;
   sim::BitstampApi api_;
-  testsupport::FakeHttpServer server_;
+  sim::HttpServer server_;
+  std::thread thread_;
 };
 
 TEST_F(BitstampApiTest, DescribesItselfAsTheBotAsksForIt) {
@@ -208,7 +234,7 @@ TEST_F(BitstampApiTest, RefusesAsBitstampRefuses) {
     EXPECT_TRUE(c.status.error().refused) << c.what;
   }
   // Nothing was placed, and every refusal left its line.
-  EXPECT_THAT(api_.GetVenue().Orders(), IsEmpty());
+  EXPECT_THAT(OnServer([this] { return api_.GetVenue().Orders(); }), IsEmpty());
   const auto events = Events();
   ASSERT_THAT(events, SizeIs(7));
   EXPECT_THAT(events[0], HasSubstr(R"("event":"rejected")"));
@@ -228,7 +254,7 @@ TEST_F(BitstampApiTest, RefusesAReusedNonce) {
   EXPECT_EQ(again.error().message, "Invalid nonce");
   EXPECT_TRUE(again.error().refused);
   // A smaller nonce is no better; the next larger one passes.
-  EXPECT_THAT(api_.Handle(Signed("/open_orders/all/", {}, "5")).body,
+  EXPECT_THAT(Handle(Signed("/open_orders/all/", {}, "5")).body,
               HasSubstr(R"({"status": "error", "reason": "Invalid nonce", "code": "API0004"})"));
   EXPECT_TRUE(second->GetOpenOrders());
 }
@@ -274,25 +300,25 @@ TEST_F(BitstampApiTest, AnswersBadRequestsWithoutHarm) {
        R"("reason": {"limit": ["Invalid limit."]})"},
   };
   for (const auto& c : cases) {
-    const sim::Response response = api_.Handle(c.request);
+    const sim::Response response = Handle(c.request);
     EXPECT_EQ(response.status, c.status) << c.what;
     EXPECT_THAT(response.body, HasSubstr(c.body)) << c.what;
   }
-  EXPECT_THAT(api_.GetVenue().Orders(), IsEmpty());
+  EXPECT_THAT(OnServer([this] { return api_.GetVenue().Orders(); }), IsEmpty());
 }
 
 TEST_F(BitstampApiTest, BalancesAndOrderStatusFollowTheOrders) {
   const std::string nonce = "1512140400000000000";
   auto placed = Client()->BuyLimitOrder("btceur", 0.5, 6000);
   ASSERT_TRUE(placed) << placed.error().message;
-  const std::string balance = api_.Handle(Signed("/balance/btceur/", {}, nonce + "1")).body;
+  const std::string balance = Handle(Signed("/balance/btceur/", {}, nonce + "1")).body;
   // 3000 EUR and the fee of a quarter percent are held for the order.
   EXPECT_THAT(balance, HasSubstr(R"("eur_available": "96992.50")"));
   EXPECT_THAT(balance, HasSubstr(R"("eur_reserved": "3007.50")"));
   EXPECT_THAT(balance, HasSubstr(R"("btceur_fee": "0.25")"));
   EXPECT_THAT(balance, ::testing::Not(HasSubstr("xrp_")));
   const std::string status =
-      api_.Handle(Signed("/order_status/", {{"id", placed->Id}}, nonce + "2")).body;
+      Handle(Signed("/order_status/", {{"id", placed->Id}}, nonce + "2")).body;
   EXPECT_THAT(status, HasSubstr(R"("status": "Open")"));
   EXPECT_THAT(status, HasSubstr(R"("transactions": [])"));
   EXPECT_THAT(status, HasSubstr(R"("amount_remaining": "0.50000000")"));
@@ -330,18 +356,18 @@ TEST_F(BitstampApiTest, ABuyFilledInPartsIsAnsweredWithASell) {
 
   // The price falls through the order, which fills in parts, one per step.
   sim::Venue& venue = api_.GetVenue();
-  venue.SetPrice("BTC-EUR", 6790, sim::Clock::now());
+  OnServer([&] { venue.SetPrice("BTC-EUR", 6790, sim::Clock::now()); });
   auto partly = part.FetchOpen();
   ASSERT_TRUE(partly) << partly.error().message;
   ASSERT_THAT(*partly, SizeIs(1)) << "the first part leaves the rest open";
   EXPECT_EQ((*partly)[0].id, buyId);
   EXPECT_EQ((*partly)[0].market, "btceur");
   EXPECT_LT((*partly)[0].amount, 0.02);
-  for (int step = 0;
-       step < 10 && !venue.Orders().empty() && venue.Orders().front().status == sim::Status::open;
-       ++step) {
-    venue.Step(sim::Clock::now());
-  }
+  OnServer([&] {
+    for (int step = 0; step < 10 && venue.Orders().front().status == sim::Status::open; ++step) {
+      venue.Step(sim::Clock::now());
+    }
+  });
   auto after = part.FetchOpen();
   ASSERT_TRUE(after) << after.error().message;
   EXPECT_THAT(*after, IsEmpty());
@@ -381,10 +407,11 @@ TEST_F(BitstampApiTest, ABuyFilledInPartsIsAnsweredWithASell) {
   EXPECT_DOUBLE_EQ((*selling)[0].price, 7140);
   EXPECT_NEAR((*selling)[0].amount, 0.02, 1e-12);
   // The bought coins are held for the sell; what was paid for them is gone.
-  const sim::Balance btc = venue.BalanceOf("BTC");
+  const sim::Balance btc = OnServer([&] { return venue.BalanceOf("BTC"); });
   EXPECT_NEAR(btc.available + btc.held, 10.02, 1e-9);
   EXPECT_NEAR(btc.held, 0.02, 1e-9);
-  EXPECT_NEAR(venue.BalanceOf("EUR").available, 100000 - 136 * 1.0025, 1e-6);
+  EXPECT_NEAR(OnServer([&] { return venue.BalanceOf("EUR").available; }), 100000 - 136 * 1.0025,
+              1e-6);
 
   const auto events = Events();
   std::size_t fillLines = 0;

@@ -1,16 +1,16 @@
 // The fake Bitstamp: request checks, the small exchange behind the paths, and the replies in the
-// shapes of Bitstamp's documented examples. The signature is recomputed here with OpenSSL on its
-// own, so that a fault in the client's signing cannot hide behind a shared helper.
+// shapes of Bitstamp's documented examples. The signature is recomputed by the simulator's
+// Bitstamp rules (sim/bitstamp_request.h), which are written apart from the client's signing, so
+// that a fault there cannot hide behind a shared helper.
 #include "support/fake_bitstamp.h"
-
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <set>
+
+#include "sim/bitstamp_request.h"
 
 namespace testsupport {
 namespace {
@@ -47,21 +47,6 @@ std::string Upper(std::string text) {
 std::string CurrencyPair(const std::string& market) {
   const MarketPair pair = Split(market);
   return Upper(pair.base) + "/" + Upper(pair.quote);
-}
-
-std::string HmacHex(std::string_view message, std::string_view secret) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-       &length);
-  std::string hex;
-  char two[3];
-  for (unsigned int i = 0; i < length; ++i) {
-    std::snprintf(two, sizeof two, "%02X", digest[i]);
-    hex += two;
-  }
-  return hex;
 }
 
 // Six lower-case letters, as Bitstamp names its pairs.
@@ -340,8 +325,10 @@ std::string FakeBitstamp::Check(const FakeRequest& request, const Call& call) {
   const std::string nonce = call.Value("nonce");
   if (!Digits(nonce) || nonce[0] == '0' || !NonceAbove(nonce, lastNonce_)) return "Invalid nonce";
   lastNonce_ = nonce;
-  const std::string message = nonce + signer.customerId + signer.key;
-  if (call.Value("signature") != HmacHex(message, signer.secret)) return "Invalid signature";
+  if (call.Value("signature") !=
+      sim::BitstampSignature(nonce, {signer.key, signer.secret, signer.customerId})) {
+    return "Invalid signature";
+  }
   return "";
 }
 
