@@ -7,6 +7,7 @@
 #include <map>
 
 #include "sim/cexio_replies.h"
+#include "sim/venue_log.h"
 
 namespace sim {
 
@@ -45,11 +46,11 @@ bool TakesSegments(const std::string& operation, std::size_t extra) {
 }
 
 // A positive finite decimal number written without sign; nothing for anything else.
-std::optional<double> PositiveDecimal(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return std::nullopt;
+std::optional<double> PositiveDecimal(const std::string& text) {
+  if (text.empty()) return std::nullopt;
   double value = 0;
-  const char* end = text->data() + text->size();
-  const auto [stop, ec] = std::from_chars(text->data(), end, value);
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc{} || stop != end || !std::isfinite(value) || value <= 0) return std::nullopt;
   return value;
 }
@@ -85,10 +86,6 @@ std::string RefusalText(Refusal refusal, const cexio::PairLimits& pair) {
       break;
   }
   return "Error: Order not found";
-}
-
-std::string SideText(Side side) {
-  return side == Side::buy ? "buy" : "sell";
 }
 
 }  // namespace
@@ -173,7 +170,7 @@ Response CexioApi::Public(const Request& request, const Call& call) {
 
 Response CexioApi::Private(const Request& request, Call& call) {
   if (request.method != "POST") return Rejected(call.path, "Invalid request method");
-  call.form = cexio::DecodeForm(request.body);
+  call.form = DecodeForm(request.body);
   if (auto failure = CheckSigned(request, call.form)) return Rejected(call.path, *failure);
   if (call.operation == "cancel_order") return CancelOrder(call);
   if (call.operation == "balance") return Balance();
@@ -185,17 +182,17 @@ Response CexioApi::Private(const Request& request, Call& call) {
   return ArchivedOrders(call, *pair);
 }
 
-std::optional<std::string> CexioApi::CheckSigned(const Request& request, const cexio::Form& form) {
+std::optional<std::string> CexioApi::CheckSigned(const Request& request, const FormFields& form) {
   // The media type may carry parameters ("; charset=UTF-8").
   const std::string type = request.Header("Content-Type");
   if (type.substr(0, type.find(';')) != "application/x-www-form-urlencoded") {
     return "Invalid request: form data expected";
   }
-  const auto key = cexio::FormValue(form, "key");
-  if (!key || key->empty()) return "API key is missing";
-  if (*key != cexio::kDemoKey) return "Invalid API key";
-  const auto nonce = cexio::FormValue(form, "nonce").value_or("");
-  const auto signature = cexio::FormValue(form, "signature").value_or("");
+  const std::string key = FormValue(form, "key");
+  if (key.empty()) return "API key is missing";
+  if (key != cexio::kDemoKey) return "Invalid API key";
+  const std::string nonce = FormValue(form, "nonce");
+  const std::string signature = FormValue(form, "signature");
   // A request that fails the signature uses up no nonce: only the key's holder can do that.
   const std::string expected =
       cexio::Signature(nonce, cexio::kDemoUserName, cexio::kDemoKey, cexio::kDemoSecret);
@@ -213,22 +210,22 @@ Response CexioApi::OrderBook(const Request& request, const cexio::PairLimits& pa
   // CEX.IO sends the whole book unless "depth" limits it; the stand-in's whole book is some
   // hundred levels a side.
   std::size_t depth = 200;
-  const cexio::Form query = cexio::DecodeForm(request.Query());
-  if (auto asked = cexio::FormValue(query, "depth"); asked && Seconds(*asked)) {
-    depth = std::clamp<std::size_t>(static_cast<std::size_t>(*Seconds(*asked)), 1, 1000);
+  const FormFields query = DecodeForm(request.Query());
+  if (const auto asked = Seconds(FormValue(query, "depth"))) {
+    depth = std::clamp<std::size_t>(static_cast<std::size_t>(*asked), 1, 1000);
   }
   const std::string key = pair.spec.Key();
   return Response::Json(cexio::BookReply(pair.spec, venue_.Book(key, Side::buy, depth),
                                          venue_.Book(key, Side::sell, depth), bookId_++,
-                                         Clock::now()));
+                                         venue_.Now()));
 }
 
 Response CexioApi::PlaceOrder(const Call& call, const cexio::PairLimits& pair) {
-  const std::string type = cexio::FormValue(call.form, "type").value_or("");
+  const std::string type = FormValue(call.form, "type");
   if (type != "buy" && type != "sell") return Refused(call.path, "Invalid order type");
-  const auto amount = PositiveDecimal(cexio::FormValue(call.form, "amount"));
+  const auto amount = PositiveDecimal(FormValue(call.form, "amount"));
   if (!amount) return Refused(call.path, PlaceError("Invalid amount."));
-  const auto price = PositiveDecimal(cexio::FormValue(call.form, "price"));
+  const auto price = PositiveDecimal(FormValue(call.form, "price"));
   if (!price) return Refused(call.path, PlaceError("Invalid price."));
   if (*price < pair.minPrice || *price > pair.maxPrice) {
     return Refused(call.path,
@@ -248,14 +245,7 @@ Response CexioApi::PlaceOrder(const Call& call, const cexio::PairLimits& pair) {
   const Side side = type == "buy" ? Side::buy : Side::sell;
   auto order = venue_.Place(pair.spec.Key(), side, *price, *amount);
   if (!order) return Refused(call.path, RefusalText(order.error(), pair));
-  const std::string id = OrderId(order->id);
-  context_.log.Write(kExchange, "placed",
-                     {{"id", id},
-                      {"market", pair.spec.Key()},
-                      {"side", type},
-                      {"price", cexio::Shortest(order->price)},
-                      {"amount", cexio::Fixed(order->amount, 8)}});
-  return Response::Json(cexio::PlacedReply(id, *order));
+  return Response::Json(cexio::PlacedReply(OrderId(order->id), *order));
 }
 
 Response CexioApi::OpenOrders(const cexio::PairLimits* pair) {
@@ -280,7 +270,7 @@ Response CexioApi::ArchivedOrders(const Call& call, const cexio::PairLimits& pai
   // "status" picks executed ("d"), cancelled ("c") or partly executed and cancelled ("cd")
   // orders; without it every closed order counts. "dateFrom" and "dateTo" bound the time the
   // order was placed, in whole seconds; "limit" keeps the newest orders only.
-  const std::string status = cexio::FormValue(call.form, "status").value_or("");
+  const std::string status = FormValue(call.form, "status");
   if (!status.empty() && status != "d" && status != "c" && status != "cd") {
     return Refused(call.path, "Invalid status");
   }
@@ -289,9 +279,9 @@ Response CexioApi::ArchivedOrders(const Call& call, const cexio::PairLimits& pai
   std::optional<std::int64_t> limit;
   for (auto [name, bound] :
        {std::pair{"dateFrom", &from}, std::pair{"dateTo", &to}, std::pair{"limit", &limit}}) {
-    const auto text = cexio::FormValue(call.form, name);
-    if (!text || text->empty()) continue;
-    *bound = Seconds(*text);
+    const std::string text = FormValue(call.form, name);
+    if (text.empty()) continue;
+    *bound = Seconds(text);
     if (!*bound) return Refused(call.path, std::string("Invalid ") + name);
   }
   std::map<std::uint64_t, std::vector<Fill>> fills;
@@ -312,20 +302,17 @@ Response CexioApi::ArchivedOrders(const Call& call, const cexio::PairLimits& pai
 }
 
 Response CexioApi::CancelOrder(const Call& call) {
-  const auto id = ParseOrderId(cexio::FormValue(call.form, "id").value_or(""));
+  const auto id = ParseOrderId(FormValue(call.form, "id"));
   if (!id) return Refused(call.path, "Error: Order not found");
   auto order = venue_.Cancel(*id);
   if (!order) return Refused(call.path, "Error: Order not found");
-  context_.log.Write(
-      kExchange, "cancelled",
-      {{"id", OrderId(order->id)}, {"market", order->market}, {"side", SideText(order->side)}});
   return Response::Json("true");
 }
 
 Response CexioApi::Balance() {
   std::vector<std::pair<std::string, sim::Balance>> balances(venue_.Balances().begin(),
                                                              venue_.Balances().end());
-  return Response::Json(cexio::BalanceReply(balances, cexio::kDemoUserName, Clock::now()));
+  return Response::Json(cexio::BalanceReply(balances, cexio::kDemoUserName, venue_.Now()));
 }
 
 Response CexioApi::Rejected(const std::string& path, const std::string& reason) {

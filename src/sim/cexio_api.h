@@ -9,8 +9,8 @@
 // gets CEX.IO's {"error": ...} with status 200; a path CEX.IO does not have gets its web
 // server's 404 page. An order fills in parts on the venue: until the last part it stays in the
 // open orders with its "pending" amount going down; then it is listed by archived_orders with
-// status "d". Every order placed, cancelled or refused, and every request that fails a check,
-// is written to the event log.
+// status "d". Every refused request, and every request that fails a check, is written to the
+// event log (the venue's orders and fills are written by the simulator, venue_log.h).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "sim/cexio_auth.h"
 #include "sim/cexio_markets.h"
 #include "sim/exchange_api.h"
+#include "sim/form.h"
 
 namespace sim {
 
@@ -47,14 +48,14 @@ class CexioApi final : public ExchangeApi {
     std::string operation;  // "place_order"
     std::string symbol1;
     std::string symbol2;
-    cexio::Form form;
+    FormFields form;
   };
 
   Response Route(const Request& request);
   Response Public(const Request& request, const Call& call);
   Response Private(const Request& request, Call& call);
   // Why a private request fails the key, signature and nonce checks; nothing when it passes.
-  std::optional<std::string> CheckSigned(const Request& request, const cexio::Form& form);
+  std::optional<std::string> CheckSigned(const Request& request, const FormFields& form);
 
   Response Ticker(const Call& call, const cexio::PairLimits& pair);
   Response OrderBook(const Request& request, const cexio::PairLimits& pair);

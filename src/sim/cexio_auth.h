@@ -7,22 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace sim::cexio {
-
-// Form values in body order, names and values percent-decoded ('+' is a space).
-using Form = std::vector<std::pair<std::string, std::string>>;
-
-// The decoded pairs of a URL-encoded body or query. A pair without '=' has the empty value.
-Form DecodeForm(std::string_view body);
-
-// The value of the first pair named `name`; nothing when there is none.
-std::optional<std::string> FormValue(const Form& form, std::string_view name);
 
 // The signature CEX.IO expects: HMAC-SHA256 of nonce + userName + key with `secret`, as 64
 // upper-case hex digits.

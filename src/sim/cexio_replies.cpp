@@ -4,10 +4,9 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 
 #include "net/json_writer.h"
+#include "sim/venue_log.h"
 
 namespace sim::cexio {
 
@@ -40,13 +39,6 @@ std::string ErrorReply(std::string_view text) {
   return Done(writer);
 }
 
-std::string Fixed(double value, int decimals) {
-  std::array<char, 400> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                       std::chars_format::fixed, decimals);
-  return ec == std::errc{} ? std::string(buffer.data(), end) : std::string("0");
-}
-
 std::string Shortest(double value) {
   std::array<char, 400> buffer{};
   const auto [end, ec] =
@@ -55,7 +47,7 @@ std::string Shortest(double value) {
 }
 
 std::string Trimmed(double value, int decimals) {
-  std::string text = Fixed(value, decimals);
+  std::string text = FormatFixed(value, decimals);
   if (text.find('.') == std::string::npos) return text;
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
@@ -65,19 +57,6 @@ std::string Trimmed(double value, int decimals) {
 std::string Millis(Time time) {
   return std::to_string(
       std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-}
-
-std::string IsoTime(Time time) {
-  const auto millis = std::chrono::floor<std::chrono::milliseconds>(time);
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(millis);
-  const std::time_t t = Clock::to_time_t(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>((millis - seconds).count()));
-  return text.data();
 }
 
 std::string LimitsReply(const std::vector<PairLimits>& pairs) {
@@ -120,14 +99,14 @@ std::string TickerReply(const Ticker& ticker, int priceDecimals) {
       .Key("last")
       .String(Trimmed(ticker.last, priceDecimals))
       .Key("volume")
-      .String(Fixed(ticker.volume, 8))
+      .String(FormatFixed(ticker.volume, 8))
       // Thirty days of a volume like today's, give or take.
       .Key("volume30d")
-      .String(Fixed(ticker.volume * 27.5, 8))
+      .String(FormatFixed(ticker.volume * 27.5, 8))
       .Key("bid")
-      .Number(std::stod(Fixed(ticker.bid, priceDecimals)))
+      .Number(std::stod(FormatFixed(ticker.bid, priceDecimals)))
       .Key("ask")
-      .Number(std::stod(Fixed(ticker.ask, priceDecimals)))
+      .Number(std::stod(FormatFixed(ticker.ask, priceDecimals)))
       .EndObject();
   return Done(writer);
 }
@@ -149,9 +128,9 @@ std::string BookReply(const MarketSpec& spec, const std::vector<Level>& bids,
       .Key("id")
       .Integer(static_cast<std::int64_t>(id))
       .Key("sell_total")
-      .String(Fixed(sellTotal, CurrencyDecimals(spec.base)))
+      .String(FormatFixed(sellTotal, CurrencyDecimals(spec.base)))
       .Key("buy_total")
-      .String(Fixed(buyTotal, CurrencyDecimals(spec.quote)))
+      .String(FormatFixed(buyTotal, CurrencyDecimals(spec.quote)))
       .EndObject();
   return Done(writer);
 }
@@ -166,9 +145,9 @@ std::string PlacedReply(const std::string& id, const Order& order) {
       .Key("time")
       .Integer(std::stoll(Millis(order.created)))
       .Key("pending")
-      .String(Fixed(order.Remaining(), 8))
+      .String(FormatFixed(order.Remaining(), 8))
       .Key("amount")
-      .String(Fixed(order.amount, 8))
+      .String(FormatFixed(order.amount, 8))
       .Key("type")
       .String(order.side == Side::buy ? "buy" : "sell")
       .Key("price")
@@ -189,9 +168,9 @@ std::string OpenOrderJson(const std::string& id, const Order& order, const Marke
       .Key("price")
       .String(Shortest(order.price))
       .Key("amount")
-      .String(Fixed(order.amount, 8))
+      .String(FormatFixed(order.amount, 8))
       .Key("pending")
-      .String(Fixed(order.Remaining(), 8))
+      .String(FormatFixed(order.Remaining(), 8))
       .Key("symbol1")
       .String(spec.base)
       .Key("symbol2")
@@ -220,9 +199,9 @@ std::string ArchivedOrderJson(const std::string& id, const Order& order, const M
       .Key("type")
       .String(order.side == Side::buy ? "buy" : "sell")
       .Key("time")
-      .String(IsoTime(order.created))
+      .String(FormatTime(order.created))
       .Key("lastTxTime")
-      .String(IsoTime(last != nullptr ? last->time : order.done))
+      .String(FormatTime(last != nullptr ? last->time : order.done))
       .Key("lastTx")
       .String(last != nullptr ? std::to_string(last->id) : id)
       .Key("pos")
@@ -234,21 +213,21 @@ std::string ArchivedOrderJson(const std::string& id, const Order& order, const M
       .Key("symbol2")
       .String(s2)
       .Key("amount")
-      .String(Fixed(order.amount, 8))
+      .String(FormatFixed(order.amount, 8))
       .Key("price")
       .String(Shortest(order.price))
       .Key("fa:" + s2)
-      .String(Fixed(order.fees, quoteDecimals))
+      .String(FormatFixed(order.fees, quoteDecimals))
       .Key("ta:" + s2)
-      .String(Fixed(total, quoteDecimals))
+      .String(FormatFixed(total, quoteDecimals))
       .Key("remains")
-      .String(Fixed(order.Remaining(), 8))
+      .String(FormatFixed(order.Remaining(), 8))
       .Key("a:" + s1 + ":cds")
-      .String(Fixed(order.filled, 8))
+      .String(FormatFixed(order.filled, 8))
       .Key("a:" + s2 + ":cds")
-      .String(Fixed(total, quoteDecimals))
+      .String(FormatFixed(total, quoteDecimals))
       .Key("f:" + s2 + ":cds")
-      .String(Fixed(order.fees, quoteDecimals))
+      .String(FormatFixed(order.fees, quoteDecimals))
       .Key("tradingFeeMaker")
       .String(feePercent)
       .Key("tradingFeeTaker")
@@ -276,9 +255,9 @@ std::string BalanceReply(const std::vector<std::pair<std::string, Balance>>& bal
     writer.Key(currency)
         .BeginObject()
         .Key("available")
-        .String(Fixed(balance.available, decimals))
+        .String(FormatFixed(balance.available, decimals))
         .Key("orders")
-        .String(Fixed(balance.held, decimals))
+        .String(FormatFixed(balance.held, decimals))
         .EndObject();
   }
   writer.EndObject();

@@ -16,16 +16,12 @@ namespace sim::cexio {
 // {"error":"<text>"}.
 std::string ErrorReply(std::string_view text);
 
-// `value` with exactly `decimals` digits after the point: "0.50000000".
-std::string Fixed(double value, int decimals);
 // The shortest plain decimal text (no exponent) that reads back as `value`: "7000", "0.055".
 std::string Shortest(double value);
 // `value` rounded to `decimals` places, without trailing zeros: "17420", "0.0551".
 std::string Trimmed(double value, int decimals);
 // Milliseconds since 1970 in decimal digits.
 std::string Millis(Time time);
-// "2017-12-01T14:59:00.356Z".
-std::string IsoTime(Time time);
 
 // The currency limits of `pairs`, in their order.
 std::string LimitsReply(const std::vector<PairLimits>& pairs);

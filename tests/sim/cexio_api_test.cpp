@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cexio/client.h"
@@ -22,7 +23,8 @@
 #include "sim/cexio_auth.h"
 #include "sim/event_log.h"
 #include "sim/faults.h"
-#include "support/fake_http_server.h"
+#include "sim/http_server.h"
+#include "sim/venue_log.h"
 #include "support/test_clock.h"
 
 namespace {
@@ -70,24 +72,29 @@ class CapturedLog {
   sim::EventLog log_;
 };
 
+// The stand-in as the simulator serves it: its HTTP server on an io_context thread of its own,
+// and its venue's events written to the event log.
 class CexioApiTest : public ::testing::Test {
  protected:
   CexioApiTest()
       : context_{io_, log_.Log(), faults_, sim::VenueOptions{.seed = 7, .speed = 0}},
         api_(sim::MakeCexio(context_)),
-        server_([this](const testsupport::FakeRequest& request) { return Serve(request); }),
-        client_(Client(sim::cexio::kDemoSecret)) {}
+        server_(
+            io_, [this](const sim::Request& request) { return Handle(request); },
+            sim::HttpServerOptions{.name = "CEX.IO"}),
+        client_(Client(sim::cexio::kDemoSecret)) {
+    sim::LogVenueEvents(api_->GetVenue(), log_.Log());
+    thread_ = std::thread([this] { io_.run(); });
+  }
+
+  ~CexioApiTest() override {
+    io_.stop();
+    thread_.join();
+  }
 
   // The stand-in answers on the server's thread; the test moves prices between requests. The
   // lock keeps the two apart.
-  testsupport::FakeResponse Serve(const testsupport::FakeRequest& request) {
-    std::lock_guard lock(mutex_);
-    const sim::Response response =
-        api_->Handle(sim::Request{request.method, request.target, request.headers, request.body});
-    return testsupport::FakeResponse{response.status, response.headers, response.body};
-  }
-
-  sim::Response Handle(sim::Request request) {
+  sim::Response Handle(const sim::Request& request) {
     std::lock_guard lock(mutex_);
     return api_->Handle(request);
   }
@@ -128,8 +135,9 @@ class CexioApiTest : public ::testing::Test {
   sim::Context context_;
   std::unique_ptr<sim::ExchangeApi> api_;
   std::mutex mutex_;
-  testsupport::FakeHttpServer server_;
+  sim::HttpServer server_;
   cexio::Client client_;
+  std::thread thread_;
 };
 
 TEST_F(CexioApiTest, NamesItselfAndPointsTheBotAtItsApi) {
@@ -365,14 +373,6 @@ TEST(CexioAuth, NoncesMustGrow) {
     EXPECT_FALSE(nonces.Take(bad)) << bad;
   }
   EXPECT_TRUE(nonces.Take("18446744073709551615"));
-}
-
-TEST(CexioAuth, DecodesForms) {
-  EXPECT_THAT(sim::cexio::DecodeForm("a=1&b=x%20y+z&&c&d=%zz"),
-              ElementsAre(std::pair<std::string, std::string>{"a", "1"},
-                          std::pair<std::string, std::string>{"b", "x y z"},
-                          std::pair<std::string, std::string>{"c", ""},
-                          std::pair<std::string, std::string>{"d", "%zz"}));
 }
 
 }  // namespace
