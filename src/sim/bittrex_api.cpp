@@ -99,9 +99,7 @@ BittrexApi::BittrexApi(Context& context)
     : log_(context.log),
       feeRate_(context.venue.feeRate),
       listings_(DemoMarkets()),
-      venue_(kExchange, SpecsOf(listings_), DemoBalances(), context.venue, Clock::now()) {
-  venue_.OnEvent([this](const Event& event) { onEvent(event); });
-}
+      venue_(kExchange, SpecsOf(listings_), DemoBalances(), context.venue, Clock::now()) {}
 
 const std::vector<BittrexApi::Route>& BittrexApi::Routes() {
   static const std::vector<Route> routes{
@@ -280,9 +278,6 @@ std::string BittrexApi::limit(const std::string& path, const Fields& fields, Sid
   auto placed = venue_.Place(spec.Key(), side, *rate, *quantity);
   if (!placed) return refuse(path, Message(placed.error()), details);
   const std::string uuid = bittrex_wire::UuidOf(placed->id);
-  sim::Fields event{{"id", uuid}};
-  event.insert(event.end(), details.begin(), details.end());
-  log_.Write(kExchange, "placed", event);
   net::json::Writer w;
   w.BeginObject().Key("uuid").String(uuid).EndObject();
   return bittrex_replies::Success(w.Take().value_or("null"));
@@ -295,13 +290,6 @@ std::string BittrexApi::cancel(const std::string& path, const Fields& fields) {
   const std::string uuid = bittrex_wire::UuidOf(found->id);
   auto cancelled = venue_.Cancel(found->id);
   if (!cancelled) return refuse(path, Message(cancelled.error()), {{"id", uuid}});
-  log_.Write(kExchange, "cancelled",
-             {{"id", uuid},
-              {"market", nameOf(cancelled->market)},
-              {"side", SideText(cancelled->side)},
-              {"price", Number8(cancelled->price)},
-              {"quantity", Number8(cancelled->amount)},
-              {"filled", Number8(cancelled->filled)}});
   return bittrex_replies::Success("null");
 }
 
@@ -363,18 +351,6 @@ std::string BittrexApi::getBalances(const std::string&, const Fields&) {
   }
   w.EndArray();
   return bittrex_replies::Success(w.Take().value_or("[]"));
-}
-
-void BittrexApi::onEvent(const Event& event) {
-  if (event.kind != Event::Kind::match || !event.fill) return;
-  const Fill& fill = *event.fill;
-  log_.Write(kExchange, "fill",
-             {{"id", bittrex_wire::UuidOf(fill.orderId)},
-              {"market", nameOf(fill.market)},
-              {"side", SideText(fill.side)},
-              {"price", Number8(fill.price)},
-              {"quantity", Number8(fill.amount)},
-              {"filled", event.order.status == Status::filled ? "all" : "part"}});
 }
 
 std::vector<std::pair<std::string, std::string>> BittrexApi::Exports(

@@ -10,6 +10,9 @@
 // BTC-ETH. Orders show in market/getopenorders while they rest, with "QuantityRemaining" going
 // down as they fill in parts, and in account/getorderhistory once they are filled, or cancelled
 // after a part of them traded.
+//
+// The venue's own event lines tell of orders placed, filled and cancelled; the stand-in adds
+// "refused" for orders Bittrex would not take and "rejected" for requests that fail its checks.
 #pragma once
 
 #include <string>
@@ -69,8 +72,6 @@ class BittrexApi final : public ExchangeApi {
   std::string getOrderHistory(const std::string& path, const Fields& fields);
   std::string getOrder(const std::string& path, const Fields& fields);
   std::string getBalances(const std::string& path, const Fields& fields);
-
-  void onEvent(const Event& event);
 
   EventLog& log_;
   double feeRate_;

@@ -127,16 +127,19 @@ bool NonceGrows(std::string_view nonce, std::string_view last) {
   return nonce > last;
 }
 
+// The last group of a uuid holds the order id in decimal digits, which are hex digits too.
+constexpr std::uint64_t kIdLimit = 1'000'000'000'000ULL;
+
 std::string UuidOf(std::uint64_t id) {
   const std::uint64_t a = Mix(id);
   const std::uint64_t b = Mix(a);
   char text[48];
-  std::snprintf(text, sizeof text, "%08llx-%04llx-4%03llx-%04llx-%012llx",
+  std::snprintf(text, sizeof text, "%08llx-%04llx-4%03llx-%04llx-%012llu",
                 static_cast<unsigned long long>(a >> 32),
                 static_cast<unsigned long long>((a >> 16) & 0xFFFF),
                 static_cast<unsigned long long>(a & 0xFFF),
                 static_cast<unsigned long long>(0x8000 | (b & 0x3FFF)),
-                static_cast<unsigned long long>(id & 0xFFFFFFFFFFFFULL));
+                static_cast<unsigned long long>(id % kIdLimit));
   return text;
 }
 
@@ -154,9 +157,8 @@ std::optional<std::uint64_t> IdOfUuid(std::string_view uuid) {
   if (uuid.size() != kLength) return std::nullopt;
   std::uint64_t id = 0;
   for (std::size_t i = kLength - 12; i < kLength; ++i) {
-    const int digit = HexValue(uuid[i]);
-    if (digit < 0) return std::nullopt;
-    id = id * 16 + static_cast<std::uint64_t>(digit);
+    if (uuid[i] < '0' || uuid[i] > '9') return std::nullopt;
+    id = id * 10 + static_cast<std::uint64_t>(uuid[i] - '0');
   }
   const std::string expected = UuidOf(id);
   for (std::size_t i = 0; i < kLength; ++i) {

@@ -38,8 +38,10 @@ bool SignatureMatches(std::string_view apisign, std::string_view text, std::stri
 // Bittrex refuses a nonce that does not grow with "NONCE_USED".
 bool NonceGrows(std::string_view nonce, std::string_view last);
 
-// The uuid Bittrex shows for the venue's order `id`: random-looking but fixed for the id, the id
-// itself in the last group ("3f0b8e5c-2d41-4a7e-9c13-00000000002a").
+// The uuid Bittrex shows for the venue's order `id`: random-looking but fixed for the id, with the
+// id in decimal digits as its last group, so that the simulator's event lines (which give the
+// venue's ids) and the bot's output can be matched: order 42 is
+// "3f0b8e5c-2d41-4a7e-9c13-000000000042".
 std::string UuidOf(std::uint64_t id);
 // Whether `text` has the form of a uuid: 8-4-4-4-12 hex digits, either case.
 bool IsUuid(std::string_view text);

@@ -75,6 +75,7 @@ TEST(BittrexWire, UuidsNameTheirOrderAndNothingElse) {
     EXPECT_EQ(IdOfUuid(other), std::nullopt) << other;
   }
   EXPECT_NE(UuidOf(1), UuidOf(2));
+  EXPECT_TRUE(UuidOf(42).ends_with("-000000000042")) << UuidOf(42);
   EXPECT_FALSE(IsUuid("0cb4c4e4-bdc7-4e13-8c13-00000000001"));
   EXPECT_FALSE(IsUuid("0cb4c4e4xbdc7-4e13-8c13-000000000001"));
   EXPECT_FALSE(IsUuid("0cb4c4e4-bdc7-4e13-8c13-00000000000g"));
