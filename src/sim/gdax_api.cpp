@@ -146,29 +146,15 @@ GdaxApi::GdaxApi(Context& context)
       credentials_(DemoCredentials()),
       venue_("GDAX", GdaxMarkets(), DemoBalances(), context.venue, Clock::now()) {
   feed_ = std::make_unique<GdaxFeed>(context_, venue_, credentials_);
-  venue_.OnEvent([this](const Event& event) {
-    if (event.kind == Event::Kind::match && event.fill) LogFill(*event.fill, event.order);
-    feed_->Publish(event);
-  });
+  // The simulator writes the venue's own event lines (fills among them); the feed turns the
+  // events into GDAX's messages.
+  venue_.OnEvent([this](const Event& event) { feed_->Publish(event); });
 }
 
 GdaxApi::~GdaxApi() = default;
 
 std::string GdaxApi::FeedUrl() const {
   return feed_->Url();
-}
-
-void GdaxApi::LogFill(const Fill& fill, const Order& order) {
-  const MarketSpec* market = venue_.FindMarket(fill.market);
-  if (market == nullptr) return;
-  context_.log.Write(Name(), "fill",
-                     {{"id", GdaxOrderId(fill.orderId)},
-                      {"trade", std::to_string(fill.id)},
-                      {"market", fill.market},
-                      {"side", SideName(fill.side)},
-                      {"price", GdaxFixed(fill.price, market->priceDecimals)},
-                      {"amount", GdaxFixed(fill.amount, 8)},
-                      {"filled", order.status == Status::filled ? "all" : "part"}});
 }
 
 std::vector<std::pair<std::string, std::string>> GdaxApi::Exports(
@@ -199,7 +185,13 @@ Response GdaxApi::Refuse(unsigned status, const std::string& message, const std:
 Response GdaxApi::Handle(const Request& request) {
   const std::vector<std::string> segments = Segments(request.Path());
   const Query query = GdaxQueryValues(request.Query());
-  const bool isPublic = !segments.empty() && (segments[0] == "products" || segments[0] == "time");
+  // An unknown path is answered as such whoever asks; the market data is open to anyone.
+  static const std::set<std::string> kRoots{"products", "time", "orders", "fills", "accounts"};
+  if (segments.empty() || !kRoots.contains(segments[0])) {
+    context_.log.Write(Name(), "rejected", {{"path", request.Path()}, {"reason", "NotFound"}});
+    return NotFound();
+  }
+  const bool isPublic = segments[0] == "products" || segments[0] == "time";
   if (!isPublic) {
     const GdaxSigned sent{request.Header("CB-ACCESS-KEY"), request.Header("CB-ACCESS-SIGN"),
                           request.Header("CB-ACCESS-TIMESTAMP"),
@@ -213,9 +205,7 @@ Response GdaxApi::Handle(const Request& request) {
   }
   Response response = Route(request, segments, query);
   if (response.status == 404 && response.body == GdaxErrorBody("NotFound")) {
-    context_.log.Write(
-        Name(), "rejected",
-        {{"request", request.method + " " + request.Path()}, {"reason", "NotFound"}});
+    context_.log.Write(Name(), "rejected", {{"path", request.Path()}, {"reason", "NotFound"}});
   }
   return response;
 }

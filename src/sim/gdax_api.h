@@ -50,8 +50,6 @@ class GdaxApi : public ExchangeApi {
   Response ShowOrder(const std::string& id) const;
   Response ListFills(const Query& query) const;
   Response Accounts() const;
-  // The event line of one fill of the venue.
-  void LogFill(const Fill& fill, const Order& order);
   // A refusal: GDAX's error body with `status`, and the event line `event` ("refused" for an
   // order GDAX turns down, "rejected" for a request that fails a check).
   Response Refuse(unsigned status, const std::string& message, const std::string& event,

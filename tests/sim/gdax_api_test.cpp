@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "gdax/client.h"
+#include "gdax/feed_request.h"
 #include "sim/gdax_protocol.h"
-#include "support/test_clock.h"
 #include "sim/gdax_sim_rig.h"
+#include "support/test_clock.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ using ::testing::Not;
 // A clock `offset` away from the machine's, standing still: every request it stamps carries the
 // same timestamp.
 testsupport::TestClock ClockAt(std::chrono::seconds offset) {
-  return testsupport::TestClock(std::chrono::floor<std::chrono::seconds>(
-      std::chrono::system_clock::now() + offset));
+  return testsupport::TestClock(
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now() + offset));
 }
 
 class GdaxApiTest : public ::testing::Test {
@@ -86,8 +87,12 @@ TEST_F(GdaxApiTest, AnswersEveryCallTheBotMakes) {
   for (const auto& product : *products) {
     EXPECT_TRUE(product.HasDecimalSizes()) << product.Id;
     ids.push_back(product.Id);
-    if (product.Id == "BTC-EUR") EXPECT_EQ(gdax::IncrementPrecision(product.QuoteIncrement), 2);
-    if (product.Id == "ETH-BTC") EXPECT_EQ(gdax::IncrementPrecision(product.QuoteIncrement), 5);
+    if (product.Id == "BTC-EUR") {
+      EXPECT_EQ(gdax::IncrementPrecision(product.QuoteIncrement), 2);
+    }
+    if (product.Id == "ETH-BTC") {
+      EXPECT_EQ(gdax::IncrementPrecision(product.QuoteIncrement), 5);
+    }
   }
   for (const auto& product : gdax::FeedProducts()) EXPECT_THAT(ids, Contains(product));
   EXPECT_THAT(ids, Contains("BTC-USD"));
@@ -230,9 +235,8 @@ TEST_F(GdaxApiTest, RefusesOrdersAsGdaxDoes) {
   EXPECT_EQ(client.FetchOrder(unknown).error().message, "NotFound");
   EXPECT_EQ(client.FetchOrder("not-an-order").error().message, "NotFound");
   EXPECT_EQ(client.DeleteOrder(unknown).error().message, "order not found");
-  auto nowhere = client.Call("GET", "/nowhere", "", false, [](const net::HttpResponse&) {
-    return net::Status{};
-  });
+  auto nowhere = client.Call("GET", "/nowhere", "", false,
+                             [](const net::HttpResponse&) { return net::Status{}; });
   ASSERT_FALSE(nowhere.has_value());
   EXPECT_EQ(nowhere.error().message, "NotFound");
   auto noProduct = client.PageFills("", "").FetchPage();

@@ -31,7 +31,8 @@ class GdaxSimRig {
         context_{io_, log_, faults_, sim::VenueOptions{.seed = 1, .speed = 0}} {
     api_ = std::make_unique<sim::GdaxApi>(context_);
     server_ = std::make_unique<sim::HttpServer>(
-        io_, [this](const sim::Request& request) { return api_->Handle(request); });
+        io_, [this](const sim::Request& request) { return api_->Handle(request); },
+        sim::HttpServerOptions{.name = "GDAX", .log = &log_});
     thread_ = std::thread([this] { io_.run(); });
   }
 
