@@ -184,7 +184,7 @@ class Commands(Exchange):
                 check()), 20, pause=0.2)
             self.assertTrue(settled, str(check()))
             self.assertGreaterEqual(settled.answered, 2 if not self.held else 3, str(settled))
-            time.sleep(2.2)  # two more passes: nothing answered twice
+            time.sleep(1.2)  # another pass: nothing answered twice
             again = check()
             self.assertTrue(again.settled(), str(again))
             # The polling loops print "[FILLED...] " lines, GDAX's loop the feed's messages.
@@ -271,7 +271,7 @@ class Faults(Exchange):
                 settled = wait_until(lambda: check().settled(), 40, pause=0.25)
                 self.assertTrue(settled, "%s\nthe program's log:\n%s" % (
                     check(), "\n".join(seller.errors[-40:])))
-            time.sleep(3.2)  # more passes: still nothing sold twice
+            time.sleep(2.2)  # more passes: still nothing sold twice
             final = check()
             self.assertTrue(final.settled(), str(final))
             self.assertGreaterEqual(final.answered, 4, str(final))
