@@ -37,7 +37,14 @@ std::string BitstampErrorJson(std::string_view reasonJson, std::string_view code
 }
 
 std::string BitstampFieldReason(std::string_view field, std::string_view message) {
-  return "{" + net::json::Quote(field) + ": [" + net::json::Quote(message) + "]}";
+  // Appended piece by piece: GCC 12 at -O3 reports a false overlap in "{" + std::string (its bug
+  // 105329), which the warning flags turn into an error.
+  std::string body = "{";
+  body += net::json::Quote(field);
+  body += ": [";
+  body += net::json::Quote(message);
+  body += "]}";
+  return body;
 }
 
 std::string FixedText(double number, int decimals) {
