@@ -13,8 +13,8 @@ void Wipe(std::string& text) {
   text.clear();
 }
 
-SecretString::SecretString(std::string text) : text_(std::move(text)) {
-  Wipe(text);  // a short text is copied, not moved: its bytes stay in the argument
+SecretString::SecretString(std::string&& text) : text_(std::move(text)) {
+  Wipe(text);
 }
 
 SecretString::SecretString(SecretString&& other) noexcept : text_(std::move(other.text_)) {

@@ -18,9 +18,10 @@ void Wipe(std::string& text);
 class SecretString {
  public:
   SecretString() = default;
-  // Takes the text over; what is left of the argument is wiped.
-  SecretString(std::string text);  // NOLINT: implicit, a std::string is turned into one as is
-  SecretString(const char* text) : text_(text) {}  // NOLINT: as above
+  // Takes the text over; what is left in `text` (a short text is copied, not moved) is wiped.
+  SecretString(std::string&& text);  // NOLINT: implicit, a std::string is turned into one as is
+  SecretString(const std::string& text) : text_(text) {}  // NOLINT: as above
+  SecretString(const char* text) : text_(text) {}         // NOLINT: as above
   SecretString(const SecretString& other) = default;
   SecretString(SecretString&& other) noexcept;
   SecretString& operator=(const SecretString& other);

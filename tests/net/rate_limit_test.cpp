@@ -100,7 +100,7 @@ TEST(RateLimit, ReadsRetryAfterInSecondsOrAsADate) {
 TEST(RateLimit, WaitsAsRetryAfterAsks) {
   TestClock clock;
   const auto start = clock.Now();
-  for (const std::string header : {std::string("7"), HttpDate(start + seconds(7))}) {
+  for (const std::string& header : {std::string("7"), HttpDate(start + seconds(7))}) {
     SCOPED_TRACE(header);
     TestClock local(start);
     Replies server({TooMany({{"Retry-After", header}})});

@@ -44,7 +44,9 @@ TEST(SecretString, LeavesNoCopyBehind) {
   const std::size_t size = other.str().size();
   other = net::SecretString("x");
   // The old buffer was wiped before it was given up; it is kept by the string, so it can be read.
-  if (other.str().data() == old) EXPECT_TRUE(AllZero(old + 1, size - 1));
+  if (other.str().data() == old) {
+    EXPECT_TRUE(AllZero(old + 1, size - 1));
+  }
   EXPECT_EQ(other, "x");
 }
 
