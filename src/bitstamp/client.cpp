@@ -31,7 +31,7 @@ Client::Client(std::string url, std::string key, std::string secret, std::string
       Key(std::move(key)),
       Secret(std::move(secret)),
       CustomerId(std::move(customerId)),
-      pipeline_(std::make_unique<net::Pipeline>(std::move(options))),
+      pipeline_(std::make_unique<net::Pipeline>(std::move(options), clock, RateLimited)),
       nonces_(clock) {}
 
 template <class Decode>

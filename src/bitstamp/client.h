@@ -19,6 +19,7 @@
 #include "net/nonce.h"
 #include "net/pipeline.h"
 #include "net/result.h"
+#include "net/secret.h"
 
 namespace bitstamp {
 
@@ -31,7 +32,7 @@ class Client {
 
   std::string URL;
   std::string Key;
-  std::string Secret;  // the HMAC key; never sent
+  net::SecretString Secret;  // the HMAC key; never sent; wiped at the end
   std::string CustomerId;
 
   // The market's ticker.

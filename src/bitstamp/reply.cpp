@@ -100,4 +100,21 @@ net::Status CheckReply(std::string_view body) {
   return net::Refused(DefaultText(*reason));
 }
 
+bool RateLimited(const net::HttpResponse& response) {
+  simdjson::dom::parser parser;
+  simdjson::dom::element root;
+  if (parser.parse(response.body.data(), response.body.size()).get(root) != simdjson::SUCCESS)
+    return false;
+  simdjson::dom::object object;
+  if (root.get(object) != simdjson::SUCCESS) return false;
+  for (auto field : object) {
+    std::string_view code;
+    if ((field.key == "response_code" || field.key == "code") &&
+        field.value.get(code) == simdjson::SUCCESS && code == "400.002") {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace bitstamp

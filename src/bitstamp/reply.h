@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/http.h"
 #include "net/result.h"
 
 namespace bitstamp {
@@ -16,6 +17,10 @@ namespace bitstamp {
 // member "reason" (null included); succeeds for every other body, lists and non-JSON pages among
 // them.
 net::Status CheckReply(std::string_view body);
+
+// Whether the reply is Bitstamp's error for too many requests: an object whose "response_code"
+// (or "code") is "400.002", "Request rejected due to exceeded rate limit".
+bool RateLimited(const net::HttpResponse& response);
 
 // A JSON value as plain text: a string as is; a number in its shortest form, with an exponent
 // (1e-05, 1e+21) only below 1e-4 or from 1e21 up; true or false; null as <nil>; a list as

@@ -31,7 +31,7 @@ BittrexClient::BittrexClient(std::string url, std::string key, std::string secre
     : URL(std::move(url)),
       Key(std::move(key)),
       Secret(std::move(secret)),
-      pipeline_(std::make_unique<net::Pipeline>(WithLimit(std::move(options)))),
+      pipeline_(std::make_unique<net::Pipeline>(WithLimit(std::move(options)), clock)),
       nonces_(clock) {}
 
 template <class T, class Read>

@@ -19,6 +19,7 @@
 #include "net/nonce.h"
 #include "net/pipeline.h"
 #include "net/result.h"
+#include "net/secret.h"
 
 namespace bittrex {
 
@@ -36,7 +37,7 @@ class BittrexClient {
 
   std::string URL;
   std::string Key;
-  std::string Secret;  // the HMAC key; never sent
+  net::SecretString Secret;  // the HMAC key; never sent; wiped at the end
 
   // public/getmarkets: every market of the exchange.
   net::Result<std::vector<BittrexMarket>> GetMarkets();

@@ -21,7 +21,7 @@ Client::Client(std::string url, std::string key, std::string secret, std::string
       Key(std::move(key)),
       Secret(std::move(secret)),
       UserName(std::move(userName)),
-      pipeline_(std::make_unique<net::Pipeline>(std::move(options))),
+      pipeline_(std::make_unique<net::Pipeline>(std::move(options), clock, RateLimited)),
       clock_(&clock),
       nonces_(clock) {}
 

@@ -20,6 +20,7 @@
 #include "net/nonce.h"
 #include "net/pipeline.h"
 #include "net/result.h"
+#include "net/secret.h"
 
 namespace cexio {
 
@@ -32,7 +33,7 @@ class Client {
 
   std::string URL;
   std::string Key;
-  std::string Secret;  // the HMAC key; never sent
+  net::SecretString Secret;  // the HMAC key; never sent; wiped at the end
   std::string UserName;
 
   // Every pair that CEX.IO trades, with its order limits, in CEX.IO's order.

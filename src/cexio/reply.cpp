@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cctype>
 #include <string>
 
 namespace cexio {
@@ -23,6 +24,14 @@ net::Status CheckReply(std::string_view body) {
   }
   if (!found) return {};
   return net::Refused(std::move(text));
+}
+
+bool RateLimited(const net::HttpResponse& response) {
+  const auto status = CheckReply(response.body);
+  if (status) return false;
+  std::string text = status.error().message;
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text.find("rate limit exceeded") != std::string::npos;
 }
 
 }  // namespace cexio

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "net/http.h"
 #include "net/result.h"
 
 namespace cexio {
@@ -12,5 +13,9 @@ namespace cexio {
 // the value is a JSON string, with the empty text for any other value. Succeeds for every other
 // body (lists, true, pages that are no JSON).
 net::Status CheckReply(std::string_view body);
+
+// Whether the reply is CEX.IO's error for too many requests: {"error": "Rate limit exceeded"}
+// (the letters' case varies).
+bool RateLimited(const net::HttpResponse& response);
 
 }  // namespace cexio

@@ -30,7 +30,7 @@ GdaxClient::GdaxClient(std::string url, std::string secret, std::string key, std
       Secret(std::move(secret)),
       Key(std::move(key)),
       Passphrase(std::move(passphrase)),
-      pipeline_(std::make_unique<net::Pipeline>(std::move(options))),
+      pipeline_(std::make_unique<net::Pipeline>(std::move(options), clock)),
       clock_(&clock) {}
 
 net::Result<net::SignedRequest> GdaxClient::sign(std::string_view method, std::string_view path,

@@ -30,6 +30,7 @@
 #include "net/http.h"
 #include "net/pipeline.h"
 #include "net/result.h"
+#include "net/secret.h"
 
 namespace gdax {
 
@@ -44,9 +45,10 @@ class GdaxClient {
              net::HttpOptions options = {}, net::Clock& clock = net::SystemClock());
 
   std::string URL;
-  std::string Secret;  // standard Base64; its bytes are the HMAC key; never sent
+  net::SecretString
+      Secret;  // standard Base64; its bytes are the HMAC key; never sent; wiped at the end
   std::string Key;
-  std::string Passphrase;
+  net::SecretString Passphrase;
 
   // Sends one signed request for `path` (with its query string) with `body` as its JSON body
   // (empty for none) and returns `decode(response)` of a status-200 reply; any other status is

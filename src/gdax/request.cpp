@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/http.h"
+#include "net/secret.h"
 
 namespace gdax {
 
@@ -37,7 +38,10 @@ net::Result<std::string> DecodeBase64(std::string_view text) {
     for (std::size_t j = 0; j < 4; ++j) {
       const bool pad = j >= 4 - padding;
       const int digit = pad ? 0 : Base64Digit(text[i + j]);
-      if (digit < 0) return net::Fail(std::string(kBadSecret));
+      if (digit < 0) {
+        net::Wipe(bytes);  // what was decoded so far is part of a secret
+        return net::Fail(std::string(kBadSecret));
+      }
       group = (group << 6) | static_cast<std::uint32_t>(digit);
     }
     bytes += static_cast<char>((group >> 16) & 0xFF);
@@ -68,6 +72,7 @@ net::Result<std::string> gdaxGenerateSignature(std::string_view message, std::st
   HMAC(EVP_sha256(), key->empty() ? &kNoKey : key->data(), static_cast<int>(key->size()),
        reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
        &length);
+  net::Wipe(*key);  // the decoded secret is the HMAC key itself
   const std::string mac(reinterpret_cast<const char*>(digest.data()), length);
   return EncodeBase64(mac);
 }

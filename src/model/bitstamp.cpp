@@ -14,6 +14,7 @@
 #include "model/bitstamp_sell.h"
 #include "model/exchanges.h"
 #include "model/poll_sell.h"
+#include "net/secret.h"
 
 namespace model {
 
@@ -59,7 +60,7 @@ const ExchangeInfo& Bitstamp::GetInfo() const {
 net::Result<Client> Bitstamp::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(newClient("", "", ""));
   constexpr std::array<const char*, 3> names{"API key", "API secret", "Bitstamp customer ID"};
-  std::array<std::string, 3> answers;
+  std::array<net::SecretString, 3> answers;  // wiped when done
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
     if (!answer) return net::Fail(std::move(answer.error()));

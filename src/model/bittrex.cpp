@@ -13,6 +13,7 @@
 #include "model/bittrex_sell.h"
 #include "model/exchanges.h"
 #include "model/poll_sell.h"
+#include "net/secret.h"
 
 namespace model {
 
@@ -75,7 +76,7 @@ const ExchangeInfo& Bittrex::GetInfo() const {
 net::Result<Client> Bittrex::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(NewClient("", ""));
   constexpr std::array<const char*, 2> names{"API key", "API secret"};
-  std::array<std::string, 2> answers;
+  std::array<net::SecretString, 2> answers;  // wiped when done
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
     if (!answer) return net::Fail(std::move(answer.error()));

@@ -13,6 +13,7 @@
 #include "model/cexio_sell.h"
 #include "model/exchanges.h"
 #include "model/poll_sell.h"
+#include "net/secret.h"
 
 namespace model {
 
@@ -81,7 +82,7 @@ const ExchangeInfo& CexIo::GetInfo() const {
 net::Result<Client> CexIo::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(newClient("", "", ""));
   constexpr std::array<const char*, 3> names{"API key", "API secret", "CEX.IO username"};
-  std::array<std::string, 3> answers;
+  std::array<net::SecretString, 3> answers;  // wiped when done
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
     if (!answer) return net::Fail(std::move(answer.error()));

@@ -12,6 +12,7 @@
 #include "model/aggregate.h"
 #include "model/exchanges.h"
 #include "model/gdax_sell_run.h"
+#include "net/secret.h"
 
 namespace model {
 
@@ -68,14 +69,16 @@ const ExchangeInfo& Gdax::GetInfo() const {
 net::Result<Client> Gdax::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(NewClient("", "", ""));
   constexpr std::array<const char*, 3> names{"API secret", "API key", "GDAX passphrase"};
-  std::array<std::string, 3> answers;
+  std::array<net::SecretString, 3> answers;  // wiped when done
   for (std::size_t i = 0; i < names.size(); ++i) {
     auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
     if (!answer) return net::Fail(std::move(answer.error()));
     answers[i] = std::move(*answer);
   }
   // Nothing could be signed with a secret that is not Base64: say so before any request.
-  if (!gdax::DecodeBase64(answers[0])) return net::Fail(std::string(gdax::kBadSecret));
+  auto key = gdax::DecodeBase64(answers[0]);
+  if (!key) return net::Fail(std::string(gdax::kBadSecret));
+  net::Wipe(*key);
   return Client(NewClient(std::move(answers[0]), std::move(answers[1]), std::move(answers[2])));
 }
 
@@ -116,6 +119,14 @@ const std::vector<gdax::GdaxProduct>* Gdax::getProducts(const Client& client) {
   if (!products) return nullptr;
   products_ = std::move(*products);
   return &*products_;
+}
+
+net::Result<std::vector<std::string>> Gdax::ProductIds(const Client& client) {
+  const auto* products = getProducts(client);
+  if (products == nullptr) return net::Fail("gdax: the product list cannot be had");
+  std::vector<std::string> ids;
+  for (const auto& product : *products) ids.push_back(product.Id);
+  return ids;
 }
 
 int Gdax::GetPrec(const Client& client, const std::string& market) {

@@ -50,6 +50,9 @@ class Gdax final : public Exchange {
   // The markets of GDAX's product list as `client` reads it, in the exchange's order; fails with
   // the client's error, or when a product's sizes are not decimal numbers inside strings.
   net::Result<std::vector<Market>> FetchMarkets(gdax::GdaxClient& client) const;
+  // The ids of the kept product list ("BTC-EUR", ...), fetched through `client` on first use;
+  // an error when it cannot be had.
+  net::Result<std::vector<std::string>> ProductIds(const Client& client);
 
  private:
   // The product list, fetched through `client` on first use and kept for the adapter's life;

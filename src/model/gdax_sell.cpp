@@ -19,7 +19,16 @@ GdaxFeedLoop::GdaxFeedLoop(std::string feedUrl, GdaxFeedCredentials credentials,
       stop_(stop),
       timing_(timing) {}
 
+namespace {
+
+// How far before the last message seen the look at the fills starts: a message about an earlier
+// fill may have been under way when the connection was lost.
+constexpr std::chrono::minutes kCatchUpMargin{1};
+
+}  // namespace
+
 net::Status GdaxFeedLoop::Run() {
+  started_ = clock_.Now();
   int quickFailures = 0;
   for (bool first = true;; first = false) {
     const net::Clock::TimePoint opened = clock_.Now();
@@ -32,6 +41,12 @@ net::Status GdaxFeedLoop::Run() {
       return {};
     }
   }
+}
+
+net::Clock::TimePoint GdaxFeedLoop::CatchUpSince() const {
+  // Before any message (with a time) was seen, the loop's own start is all there is to go by.
+  if (!lastSeen_) return started_;
+  return std::max(*firstSeen_, *lastSeen_ - kCatchUpMargin);
 }
 
 std::chrono::milliseconds GdaxFeedLoop::Pause(int quickFailures) const {
@@ -59,6 +74,8 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
   if (auto sent = socket_.Send(gdax::EncodeToggle({"heartbeat", true})); !sent) {
     return failed(sent.error());
   }
+  // What was filled while the feed was down; the messages that come meanwhile wait unread.
+  if (!first) orders_.CatchUp(CatchUpSince());
   orders_.RetryDue();
   return Listen();
 }
@@ -80,6 +97,10 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
     if (!message) {
       (void)socket_.Close(net::kCloseNormal);
       return {false, net::Fail(message.error())};
+    }
+    if (!message->Time.IsZero()) {
+      lastSeen_ = message->Time.Time;
+      if (!firstSeen_) firstSeen_ = lastSeen_;
     }
     Handle(*message, *text);
     orders_.RetryDue();

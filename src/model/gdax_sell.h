@@ -11,10 +11,16 @@
 // grows, from the first pause doubling up to the longest, so a peer that keeps closing is not
 // hammered. Opening the very first connection must succeed, or the loop ends with its error.
 // Pauses run on the injectable clock, and the stop token ends the loop between two steps.
+//
+// Messages sent while the feed was down are lost. After every reconnection, before reading on,
+// the loop has the user's fills read over REST, from a minute before the time of the last message
+// seen (GDAX's time) but never from before the first one, and each filled buy among them that
+// was not answered yet is answered (GdaxSellOrders::CatchUp).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "gdax/feed_message.h"
@@ -23,6 +29,7 @@
 #include "net/clock.h"
 #include "net/interrupt.h"
 #include "net/result.h"
+#include "net/secret.h"
 #include "net/websocket.h"
 
 namespace model {
@@ -36,9 +43,9 @@ struct GdaxFeedTiming {
 };
 
 struct GdaxFeedCredentials {
-  std::string secret;  // standard Base64, checked before the loop starts
-  std::string key;
-  std::string passphrase;
+  net::SecretString secret;  // standard Base64, checked before the loop starts
+  net::SecretString key;
+  net::SecretString passphrase;
   std::string userId;  // the GDAX user whose messages count
 };
 
@@ -63,6 +70,8 @@ class GdaxFeedLoop {
   Ending Listen();
   void Handle(const gdax::GdaxMessage& message, std::string_view raw);
   std::chrono::milliseconds Pause(int quickFailures) const;
+  // Where the look at the fills after a reconnection starts.
+  net::Clock::TimePoint CatchUpSince() const;
 
   std::string feedUrl_;
   GdaxFeedCredentials credentials_;
@@ -73,6 +82,9 @@ class GdaxFeedLoop {
   const net::StopToken& stop_;
   GdaxFeedTiming timing_;
   gdax::GdaxMessageDecoder decoder_;
+  net::Clock::TimePoint started_{};                 // when Run began, by the loop's clock
+  std::optional<net::Clock::TimePoint> firstSeen_;  // GDAX's time of the first message
+  std::optional<net::Clock::TimePoint> lastSeen_;   // and of the last one
 };
 
 }  // namespace model

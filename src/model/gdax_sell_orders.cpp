@@ -34,6 +34,7 @@ GdaxSellOrders::GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::
       retryPeriod_(std::max(retryPeriod, std::chrono::milliseconds(0))) {}
 
 void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
+  if (answered_.contains(fill.OrderId)) return;
   auto bought = rest_.FetchOrder(fill.OrderId);
   if (!bought) {
     // Without the order its size is unknown; a sell of a guessed size could sell what the user
@@ -41,15 +42,56 @@ void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
     report_.Error(bought.error());
     return;
   }
+  Answer(fill.OrderId, *bought, fill.ProductId, fill.Price);
+}
+
+void GdaxSellOrders::CatchUp(net::Clock::TimePoint since) {
+  catchUpSince_ = catchUpSince_ ? std::min(*catchUpSince_, since) : since;
+  catchUpDue_ = clock_.Now();
+  (void)TryCatchUp();
+}
+
+bool GdaxSellOrders::TryCatchUp() {
+  if (!catchUpSince_) return true;
+  auto fills = rest_.BuyFillsSince(*catchUpSince_);
+  if (!fills) {
+    report_.Error(fills.error());
+    catchUpDue_ = clock_.Now() + retryPeriod_;
+    return false;
+  }
+  catchUpSince_.reset();
+  // An order filled in parts has a fill for each; one look at the order tells whether it is
+  // done. The oldest fills come first, so the buys are answered in the order they were made.
+  std::set<std::string> looked;
+  for (auto fill = fills->rbegin(); fill != fills->rend(); ++fill) {
+    if (answered_.contains(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
+    auto bought = rest_.FetchOrder(fill->OrderId);
+    if (!bought) {
+      report_.Error(bought.error());
+      continue;
+    }
+    if (bought->Side != "buy" || bought->Status != "done" || bought->DoneReason != "filled") {
+      continue;
+    }
+    report_.Log("GDAX buy order " + bought->Id + " of " + bought->ProductId +
+                " was filled while the feed was down");
+    Answer(fill->OrderId, *bought, bought->ProductId, bought->Price);
+  }
+  return true;
+}
+
+void GdaxSellOrders::Answer(const std::string& id, const gdax::GdaxOrder& bought,
+                            const std::string& product, double price) {
+  if (!answered_.insert(id).second) return;
   Debt debt;
   debt.order.Type = "limit";
   debt.order.Side = "sell";
-  debt.order.ProductId = fill.ProductId;
-  debt.order.Size = bought->Size;
-  if (hold_.HasMarket(fill.ProductId)) {
-    debt.order.Size = HeldSize(rest_.BaseCurrency(fill.ProductId), bought->Size);
+  debt.order.ProductId = product;
+  debt.order.Size = bought.Size;
+  if (hold_.HasMarket(product)) {
+    debt.order.Size = HeldSize(rest_.BaseCurrency(product), bought.Size);
   }
-  debt.order.Price = pricing::Multiply(fill.Price, multiplier_, rest_.Precision(fill.ProductId));
+  debt.order.Price = pricing::Multiply(price, multiplier_, rest_.Precision(product));
   debt.wait = retryPeriod_;
   auto json = gdax::EncodeOrder(debt.order);
   if (json) report_.NewSell(*json);
@@ -92,6 +134,7 @@ net::Result<bool> GdaxSellOrders::FoundOnExchange(const Debt& debt) {
 
 void GdaxSellOrders::RetryDue() {
   const net::Clock::TimePoint now = clock_.Now();
+  if (catchUpSince_ && catchUpDue_ <= now) (void)TryCatchUp();
   for (auto debt = owed_.begin(); debt != owed_.end();) {
     if (debt->due > now) {
       ++debt;

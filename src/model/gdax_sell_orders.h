@@ -7,10 +7,16 @@
 // GDAX, so before the next attempt the user's recent sell orders of the market are looked at: a
 // sell of the same size and price made since the attempt, and not already accounted for, settles
 // the debt without a second order.
+//
+// Messages sent while the feed was down are lost, so after a reconnection the user's fills since
+// the last message seen are read over REST (CatchUp). Each filled buy is answered once, whichever
+// way it became known first: a buy answered from the feed is not answered again from REST, and
+// the other way round.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +40,11 @@ class GdaxSellOrders {
   // Answers the user's filled buy `fill` (a done message with reason filled, side buy) with a
   // sell order. A failed lookup of the order is reported and no order is placed.
   void AnswerFill(const gdax::GdaxMessage& fill);
-  // Tries again each owed order whose time has come.
+  // Answers each buy that the user's fills made at `since` or later show as filled, unless it
+  // was answered already. When the fills cannot be read the error is reported and the look is
+  // made again by RetryDue() (from the earliest `since` asked for), at the retry period.
+  void CatchUp(net::Clock::TimePoint since);
+  // Tries again each owed order whose time has come, and a failed look at the fills.
   void RetryDue();
   // Writes each order still owed to the log, for the user to place by hand after a stop.
   void LogOwed() const;
@@ -50,6 +60,13 @@ class GdaxSellOrders {
     bool refused = false;             // GDAX refused the last attempt: it does not stand
   };
 
+  // Answers the filled buy `bought` (whose id is `id`) of `product`, bought at `price`, with a
+  // sell, unless it was answered already.
+  void Answer(const std::string& id, const gdax::GdaxOrder& bought, const std::string& product,
+              double price);
+  // Reads the fills since `catchUpSince_` and answers what they show; false when they could not
+  // be read.
+  bool TryCatchUp();
   // Sends the order once; true when GDAX took it.
   bool Attempt(Debt& debt);
   // Whether an order sent at the last attempt of `debt` stands on GDAX; an error when the look
@@ -64,6 +81,9 @@ class GdaxSellOrders {
   std::chrono::milliseconds retryPeriod_;
   std::vector<Debt> owed_;
   std::set<std::string> accounted_;  // ids of sell orders this loop placed or matched to a debt
+  std::set<std::string> answered_;   // ids of the buy orders answered with a sell
+  std::optional<net::Clock::TimePoint> catchUpSince_;  // a look at the fills still to make
+  net::Clock::TimePoint catchUpDue_{};                 // when it is tried again
 };
 
 }  // namespace model

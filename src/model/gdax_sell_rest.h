@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdax/client.h"
+#include "gdax/fill.h"
 #include "gdax/order.h"
 #include "model/currency.h"
 #include "model/gdax.h"
@@ -34,6 +35,9 @@ class GdaxSellRest {
   // (orders of all products are listed, page after page, until one is older than `since`).
   net::Result<std::vector<gdax::GdaxOrder>> SellsSince(const std::string& product,
                                                        net::Clock::TimePoint since);
+  // The user's fills of buy orders made at `since` or later, of every product GDAX lists (its
+  // fills are listed one product at a time), newest first within each product.
+  net::Result<std::vector<gdax::GdaxFill>> BuyFillsSince(net::Clock::TimePoint since);
   // Decimal places of the product's prices: the adapter's GetPrec with this client.
   int Precision(const std::string& product);
   // The product's base currency from a freshly fetched list; None when it cannot be told.

@@ -16,20 +16,24 @@ namespace {
 
 net::Result<GdaxFeedCredentials> AskCredentials(const Services& services) {
   GdaxFeedCredentials credentials;
-  const std::array<std::pair<const char*, std::string*>, 4> prompts{{
+  const std::array<std::pair<const char*, net::SecretString*>, 3> prompts{{
       {"API secret", &credentials.secret},
       {"API key", &credentials.key},
       {"GDAX passphrase", &credentials.passphrase},
-      {"GDAX user ID", &credentials.userId},
   }};
   for (const auto& [name, answer] : prompts) {
     auto typed = services.prompt(name);
     if (!typed) return net::Fail(typed.error());
     *answer = std::move(*typed);
   }
+  auto user = services.prompt("GDAX user ID");
+  if (!user) return net::Fail(user.error());
+  credentials.userId = std::move(*user);
   if (credentials.userId.empty()) return net::Fail("GDAX user ID is required");
   // Nothing could be signed with it, not even the subscription.
-  if (!gdax::DecodeBase64(credentials.secret)) return net::Fail(std::string(gdax::kBadSecret));
+  auto key = gdax::DecodeBase64(credentials.secret);
+  if (!key) return net::Fail(std::string(gdax::kBadSecret));
+  net::Wipe(*key);
   return credentials;
 }
 

@@ -46,6 +46,10 @@ StopToken& ProcessToken() {
 
 }  // namespace
 
+const StopToken& ProcessStopToken() {
+  return ProcessToken();
+}
+
 void RequestStopBySignal(int signal) {
   ProcessToken().RequestBy(signal);
 }

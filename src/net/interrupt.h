@@ -42,4 +42,8 @@ class StopToken {
 // not wait.
 StopToken& CatchStopSignals();
 
+// The process's own token, whether the signals ask it for the stop or not (then they end the
+// process themselves): what a wait deep inside a client looks at.
+const StopToken& ProcessStopToken();
+
 }  // namespace net

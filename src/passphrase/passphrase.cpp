@@ -4,12 +4,14 @@
 #include "passphrase/passphrase.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
 #include <string>
 
+#include "net/secret.h"
 #include "passphrase/echo_off.h"
 
 namespace passphrase {
@@ -42,30 +44,55 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+// Room for any API secret at once, so that the answer's buffer seldom has to grow.
+constexpr std::size_t kAnswerRoom = 256;
+
+// Appends `byte` to `answer`; when the buffer must grow, the old one is wiped before it is freed.
+void Append(std::string& answer, char byte) {
+  if (answer.size() == answer.capacity()) {
+    std::string larger;
+    larger.reserve(2 * answer.capacity());
+    larger = answer;
+    net::Wipe(answer);
+    answer.swap(larger);
+  }
+  answer += byte;
+}
+
 // One line without its line end; carriage returns are dropped. End of input after some bytes
 // ends the answer; end of input before any byte is an error.
 net::Result<std::string> ReadLine(int fd) {
   std::string answer;
+  answer.reserve(kAnswerRoom);
   for (;;) {
     char byte = 0;
     ssize_t got = read(fd, &byte, 1);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return net::Fail(SystemError(errno));
+    if (got < 0) {
+      net::Wipe(answer);
+      return net::Fail(SystemError(errno));
+    }
     if (got == 0) {
       if (answer.empty()) return net::Fail("passphrase: end of input");
       return answer;
     }
     if (byte == '\n') return answer;
-    if (byte != '\r') answer += byte;
+    if (byte != '\r') Append(answer, byte);
   }
 }
 
 }  // namespace
 
+void KeepOutOfReach() {
+  // Cannot fail for these arguments; a kernel without it leaves nothing better to do.
+  (void)prctl(PR_SET_DUMPABLE, 0L, 0L, 0L, 0L);
+}
+
 net::Result<std::string> Read(std::string_view name) {
   // One prompt at a time: the terminal mode and the signal handlers are process-wide.
   static std::mutex prompting;
   std::lock_guard lock(prompting);
+  KeepOutOfReach();
 
   Channel channel;
   WriteAll(channel.Out(), "Please enter your " + std::string(name) + ": ");

@@ -56,4 +56,26 @@ TEST(CheckReply, OtherBodiesAreResults) {
   for (const char* body : bodies) EXPECT_TRUE(bitstamp::CheckReply(body).has_value()) << body;
 }
 
+// Bitstamp's code for too many requests, in the reply's "response_code" (or "code"); other
+// error codes and replies are not it.
+TEST(RateLimited, KnowsBitstampsRateLimitCode) {
+  const struct {
+    const char* body;
+    bool limited;
+  } cases[] = {
+      {R"({"status": "error", "reason": "Request rejected due to exceeded rate limit.",
+           "response_code": "400.002"})",
+       true},
+      {R"({"status": "error", "reason": "Rate limit", "code": "400.002"})", true},
+      {R"({"status": "error", "reason": "Insufficient balance.", "response_code": "400.009"})",
+       false},
+      {R"({"status": "error", "reason": "Invalid nonce", "code": "API0004"})", false},
+      {R"([{"response_code": "400.002"}])", false},
+      {"<html>busy</html>", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bitstamp::RateLimited(net::HttpResponse{400, {}, c.body}), c.limited) << c.body;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "cexio/reply.h"
+
 namespace {
 
 using namespace std::chrono;
@@ -71,6 +73,14 @@ TEST(LastTwelveMonths, GoesBackTwelveCalendarMonthsInWholeSeconds) {
     EXPECT_EQ(window.from, c.from);
     EXPECT_EQ(window.to, c.to);
   }
+}
+
+// CEX.IO's error for too many requests, in either case of letters; other errors are not it.
+TEST(RateLimited, KnowsCexiosRateLimitError) {
+  EXPECT_TRUE(cexio::RateLimited(net::HttpResponse{200, {}, R"({"error":"Rate limit exceeded"})"}));
+  EXPECT_TRUE(cexio::RateLimited(net::HttpResponse{200, {}, R"({"error":"rate limit exceeded"})"}));
+  EXPECT_FALSE(cexio::RateLimited(net::HttpResponse{200, {}, R"({"error":"Insufficient funds"})"}));
+  EXPECT_FALSE(cexio::RateLimited(net::HttpResponse{200, {}, R"({"ok":"ok"})"}));
 }
 
 }  // namespace

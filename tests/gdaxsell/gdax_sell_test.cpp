@@ -227,6 +227,57 @@ TEST_F(GdaxSellTest, ALostConnectionIsReopenedWithAFreshSubscription) {
   }
 }
 
+// A buy filled while the feed was down sends its message into the void; after the reconnection
+// the fills over REST show it, and it is sold once. (The fake stamps its fills later than the
+// feed's messages, so they count as made while the feed was down.)
+TEST_F(GdaxSellTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnection) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  gdax.Fill(buy);
+  const std::string other = gdax.AddOrder("ETH-EUR", "buy", "300.00", "2");
+  gdax.Fill(other, "1");  // half filled: nothing to sell yet
+  auto status = Sell({{{kHeartbeat}, "drop"}, {}});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, kEnded);
+  EXPECT_THAT(gdax.Requests(), Contains("GET /fills?product_id=BTC-EUR"));
+  EXPECT_THAT(SellBodies(),
+              ElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
+                          R"("price":"6299.99","id":"","created_at":"0001-01-01T00:00:00Z"})"));
+  EXPECT_THAT(rig.log, HasSubstr("filled while the feed was down"));
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
+// A fill known both from the feed and from REST is answered once, whichever comes first.
+TEST_F(GdaxSellTest, AFillSeenOnTheFeedAndOverRestIsSoldOnce) {
+  struct Case {
+    const char* name;
+    bool onFirstConnection;  // the done message comes before the drop, else after
+  };
+  for (const Case c : {Case{"feed first", true}, Case{"rest first", false}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeGdaxRest rest{{kSecret, "KEY", "PASS"}};
+    const std::string buy = rest.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+    rest.Fill(buy);
+    const std::string done = Done(kUser, buy, "buy", "filled");
+    Connection first{{kHeartbeat}, "drop"};
+    Connection second{};
+    (c.onFirstConnection ? first : second).messages.push_back(done);
+    feed = std::make_unique<testsupport::WebSocketServer>(
+        testsupport::WebSocketServerOptions{.scenario = Scenario({first, second})});
+    rig.services.endpoints.Set(gdax::kRestEndpoint, rest.BaseUrl());
+    model::ExchangeInfo info;
+    info.WebSocket.URI = feed->Url("/feed");
+    model::Gdax adapter(info, rig.services);
+    auto status = rig.Logged(
+        [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message, kEnded);
+    int sells = 0;
+    for (const auto& call : rest.Calls()) sells += call.method == "POST" ? 1 : 0;
+    EXPECT_EQ(sells, 1);
+    EXPECT_THAT(rest.Problems(), IsEmpty());
+  }
+}
+
 TEST_F(GdaxSellTest, APeerThatKeepsClosingIsNotHammered) {
   // Time stands still but for the pauses, so every connection ends at once.
   auto status = Sell({{{}, "close", 1001}, {{}, "close", 1011}, {{}, "drop"}, {}});
