@@ -11,6 +11,12 @@
 
 namespace {
 
+void BookSide(const std::string& body, bitstamp::BookSide side) {
+  fuzz::CompareBookSides(
+      body, [side](const std::string& text) { return bitstamp::DecodeBookSide(text, side); },
+      [](const bitstamp::BookEntry& e) { return e.Price(); }, [](const bitstamp::BookEntry& e) { return e.Size(); });
+}
+
 void Transactions(const std::string& body) {
   auto list = bitstamp::DecodeTransactions(body);
   if (!list) return;
@@ -46,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Use(bitstamp::DecodeOrderBook(body));
       break;
     case 1:
-      fuzz::Use(bitstamp::DecodeBookSide(body, bitstamp::BookSide::Bids));
+      BookSide(body, bitstamp::BookSide::Bids);
       break;
     case 2:
-      fuzz::Use(bitstamp::DecodeBookSide(body, bitstamp::BookSide::Asks));
+      BookSide(body, bitstamp::BookSide::Asks);
       break;
     case 3:
       fuzz::Use(bitstamp::DecodeTicker(body));

@@ -11,6 +11,12 @@
 
 namespace {
 
+void BookSide(const std::string& body, cexio::BookSide side) {
+  fuzz::CompareBookSides(
+      body, [side](const std::string& text) { return cexio::DecodeBookSide(text, side); },
+      [](const cexio::BookEntry& e) { return e.Price(); }, [](const cexio::BookEntry& e) { return e.Size(); });
+}
+
 void Orders(const std::string& body) {
   auto orders = cexio::DecodeOrders(body);
   if (!orders) return;
@@ -31,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Use(cexio::DecodeOrderBook(body));
       break;
     case 1:
-      fuzz::Use(cexio::DecodeBookSide(body, cexio::BookSide::Bids));
+      BookSide(body, cexio::BookSide::Bids);
       break;
     case 2:
-      fuzz::Use(cexio::DecodeBookSide(body, cexio::BookSide::Asks));
+      BookSide(body, cexio::BookSide::Asks);
       break;
     case 3:
       fuzz::Use(cexio::DecodeTicker(body));

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,29 @@ inline Input Split(const std::uint8_t* data, std::size_t size) {
 template <class T>
 void Use(const T& value) {
   asm volatile("" : : "r"(&value) : "memory");
+}
+
+// A book side read twice: once from a body with padding spare, which the quick one-pass reader
+// may take, and once from a body without, which only the full decoder reads. The quick reader
+// skips the other side unread, so it may accept what the full one refuses; whatever the full one
+// accepts, the quick one must read alike. `price` and `size` read one entry.
+template <class Decode, class Price, class Size>
+void CompareBookSides(const std::string& body, Decode decode, Price price, Size size) {
+  std::string padded = body;
+  padded.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+  std::string bare;
+  bare.reserve(body.size());
+  bare.assign(body);
+  if (bare.capacity() >= bare.size() + simdjson::SIMDJSON_PADDING) return;  // short: no way to tell
+  const auto quick = decode(padded);
+  const auto full = decode(bare);
+  if (!full) return;
+  if (!quick || quick->size() != full->size()) std::abort();
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    if (price((*quick)[i]) != price((*full)[i]) || size((*quick)[i]) != size((*full)[i])) {
+      std::abort();
+    }
+  }
 }
 
 }  // namespace fuzz

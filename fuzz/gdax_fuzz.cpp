@@ -13,6 +13,12 @@
 
 namespace {
 
+void BookSide(const std::string& body, gdax::GdaxBookSide side) {
+  fuzz::CompareBookSides(
+      body, [side](const std::string& text) { return gdax::DecodeBookSide(text, side); },
+      [](const gdax::GdaxPriceSize& e) { return e.Price; }, [](const gdax::GdaxPriceSize& e) { return e.Size; });
+}
+
 void Products(const std::string& body) {
   auto products = gdax::DecodeProducts(body);
   if (!products) return;
@@ -53,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Use(gdax::DecodeBook(body));
       break;
     case 1:
-      fuzz::Use(gdax::DecodeBookSide(body, gdax::GdaxBookSide::Bids));
+      BookSide(body, gdax::GdaxBookSide::Bids);
       break;
     case 2:
-      fuzz::Use(gdax::DecodeBookSide(body, gdax::GdaxBookSide::Asks));
+      BookSide(body, gdax::GdaxBookSide::Asks);
       break;
     case 3:
       if (auto ticker = gdax::DecodeTicker(body)) fuzz::Use(gdax::FormatGdaxTime(ticker->Time));
