@@ -42,4 +42,14 @@ TEST(Decimal, ValuesBeyondExactRangeFallBackToPlainArithmetic) {
       std::isinf((Decimal(std::numeric_limits<double>::infinity()) + Decimal(1)).ToDouble()));
 }
 
+// Sums of sums grow without a new scaling step; past the exact range they go on as doubles.
+TEST(Decimal, RepeatedSumsFallBackToPlainArithmetic) {
+  for (const double start : {1.5, -1.5, 0.1}) {
+    Decimal total(start);
+    for (int i = 0; i < 130; ++i) total = total + total;
+    EXPECT_EQ(total.ToDouble(), std::ldexp(start, 130)) << start;
+    EXPECT_EQ(total.IsPositive(), start > 0) << start;
+  }
+}
+
 }  // namespace
