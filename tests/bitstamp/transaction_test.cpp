@@ -94,6 +94,7 @@ TEST(Transaction, DateTimeReadsUtcWithOptionalFraction) {
       {R"(1512140400)", {}},
       // Beyond the clock's 64-bit nanoseconds (the years 1678 to 2261): unreadable, not wrapped.
       {R"("9999-12-31 23:59:59")", {}},
+      {R"("4800-12-01 15:15:00")", {}},
       {R"("1000-01-01 00:00:00")", {}},
       {R"("2261-12-31 23:59:59")", At(2261, 12, 31, 23, 59, 59)},
   };
