@@ -14,7 +14,8 @@ namespace {
 void BookSide(const std::string& body, bitstamp::BookSide side) {
   fuzz::CompareBookSides(
       body, [side](const std::string& text) { return bitstamp::DecodeBookSide(text, side); },
-      [](const bitstamp::BookEntry& e) { return e.Price(); }, [](const bitstamp::BookEntry& e) { return e.Size(); });
+      [](const bitstamp::BookEntry& e) { return e.Price(); },
+      [](const bitstamp::BookEntry& e) { return e.Size(); });
 }
 
 void Transactions(const std::string& body) {

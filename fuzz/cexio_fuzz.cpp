@@ -14,7 +14,8 @@ namespace {
 void BookSide(const std::string& body, cexio::BookSide side) {
   fuzz::CompareBookSides(
       body, [side](const std::string& text) { return cexio::DecodeBookSide(text, side); },
-      [](const cexio::BookEntry& e) { return e.Price(); }, [](const cexio::BookEntry& e) { return e.Size(); });
+      [](const cexio::BookEntry& e) { return e.Price(); },
+      [](const cexio::BookEntry& e) { return e.Size(); });
 }
 
 void Orders(const std::string& body) {

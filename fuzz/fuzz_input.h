@@ -24,7 +24,8 @@ inline Input Split(const std::uint8_t* data, std::size_t size) {
   input.choice = data[0];
   input.body.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
   // The high bit of the first byte leaves room for parsing in place.
-  if ((input.choice & 0x80) != 0) input.body.reserve(input.body.size() + simdjson::SIMDJSON_PADDING);
+  if ((input.choice & 0x80) != 0)
+    input.body.reserve(input.body.size() + simdjson::SIMDJSON_PADDING);
   input.choice &= 0x7f;
   return input;
 }

@@ -16,7 +16,8 @@ namespace {
 void BookSide(const std::string& body, gdax::GdaxBookSide side) {
   fuzz::CompareBookSides(
       body, [side](const std::string& text) { return gdax::DecodeBookSide(text, side); },
-      [](const gdax::GdaxPriceSize& e) { return e.Price; }, [](const gdax::GdaxPriceSize& e) { return e.Size; });
+      [](const gdax::GdaxPriceSize& e) { return e.Price; },
+      [](const gdax::GdaxPriceSize& e) { return e.Size; });
 }
 
 void Products(const std::string& body) {

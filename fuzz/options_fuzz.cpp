@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr std::string_view kNames[] = {"agg",    "exchange", "hold",   "market", "max",
-                                       "multiplier", "notify", "price", "repeat", "sandbox",
-                                       "side",   "test",     "top"};
+constexpr std::string_view kNames[] = {"agg",        "exchange", "hold",  "market", "max",
+                                       "multiplier", "notify",   "price", "repeat", "sandbox",
+                                       "side",       "test",     "top"};
 
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words{"dipharvester"};

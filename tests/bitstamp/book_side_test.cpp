@@ -64,8 +64,8 @@ TEST(DecodeBookSide, GivesWhatTheFullDecodersGiveForThatSide) {
   // Damaged literals where a null may stand, in either side and in entries: refused as the full
   // decoders refuse them, never thrown out of the in-place reader.
   cases.push_back({R"({"bids": [], "asks": nul})", BookSide::Bids});
-  cases.push_back({std::string(R"({"bids": [], "asks": nul)") + std::string(63, '\0') + "l}",
-                   BookSide::Bids});
+  cases.push_back(
+      {std::string(R"({"bids": [], "asks": nul)") + std::string(63, '\0') + "l}", BookSide::Bids});
   cases.push_back({R"({"bids": nulx, "asks": []})", BookSide::Bids});
   cases.push_back({R"({"bids": [nulx], "asks": []})", BookSide::Bids});
   cases.push_back({R"({"bids": [["1", nulx]], "asks": []})", BookSide::Bids});
