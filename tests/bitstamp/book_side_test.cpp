@@ -65,7 +65,7 @@ TEST(DecodeBookSide, GivesWhatTheFullDecodersGiveForThatSide) {
   // decoders refuse them, never thrown out of the in-place reader.
   cases.push_back({R"({"bids": [], "asks": nul})", BookSide::Bids});
   cases.push_back(
-      {std::string(R"({"bids": [], "asks": nul)") + std::string(63, '\0') + "l}", BookSide::Bids});
+      {std::string(R"({"bids": [], "asks": nul)") + std::string(66, '\0') + "l}", BookSide::Bids});
   cases.push_back({R"({"bids": nulx, "asks": []})", BookSide::Bids});
   cases.push_back({R"({"bids": [nulx], "asks": []})", BookSide::Bids});
   cases.push_back({R"({"bids": [["1", nulx]], "asks": []})", BookSide::Bids});

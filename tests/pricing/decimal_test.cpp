@@ -44,11 +44,20 @@ TEST(Decimal, ValuesBeyondExactRangeFallBackToPlainArithmetic) {
 
 // Sums of sums grow without a new scaling step; past the exact range they go on as doubles.
 TEST(Decimal, RepeatedSumsFallBackToPlainArithmetic) {
-  for (const double start : {1.5, -1.5, 0.1}) {
-    Decimal total(start);
-    for (int i = 0; i < 130; ++i) total = total + total;
-    EXPECT_EQ(total.ToDouble(), std::ldexp(start, 130)) << start;
-    EXPECT_EQ(total.IsPositive(), start > 0) << start;
+  const struct {
+    double start;
+    int doublings;
+  } cases[] = {
+      {1.5, 130},
+      {-1.5, 130},
+      {0.1, 130},
+      {2.4175315863769755e35, 11},  // a sum scaled up to near the exact range's limit
+  };
+  for (const auto& c : cases) {
+    Decimal total = Decimal() + Decimal(c.start);
+    for (int i = 0; i < c.doublings; ++i) total = total + total;
+    EXPECT_EQ(total.ToDouble(), std::ldexp(c.start, c.doublings)) << c.start;
+    EXPECT_EQ(total.IsPositive(), c.start > 0) << c.start;
   }
 }
 
