@@ -85,10 +85,21 @@ net::Status ReadBookSide(simdjson::dom::element element, std::string_view wanted
 
 namespace ondemand = simdjson::ondemand;
 
+// Whether `value` is null; nothing for a damaged literal such as "nul" or "nulx", which the full
+// pass then refuses. is_null() reports that as an error, which a plain conversion to bool would
+// throw.
+std::optional<bool> IsNull(ondemand::value& value) {
+  bool null = false;
+  if (value.is_null().get(null) != simdjson::SUCCESS) return std::nullopt;
+  return null;
+}
+
 // One element of an entry in the quick pass: a string without escapes, or null; nothing for
 // anything else, which the full pass then judges. The string is read where it lies in the body.
 std::optional<double> QuickElement(ondemand::value element) {
-  if (element.is_null()) return 0.0;
+  const auto null = IsNull(element);
+  if (!null) return std::nullopt;
+  if (*null) return 0.0;
   simdjson::ondemand::raw_json_string raw;
   if (element.get_raw_json_string().get(raw) != simdjson::SUCCESS) return std::nullopt;
   const char* begin = reinterpret_cast<const char*>(raw.raw());
@@ -106,7 +117,9 @@ bool QuickEntries(ondemand::value side, std::vector<BookEntry>& entries) {
   for (auto item : items) {
     ondemand::value entry;
     if (item.get(entry) != simdjson::SUCCESS) return false;
-    if (entry.is_null()) continue;
+    const auto null = IsNull(entry);
+    if (!null) return false;
+    if (*null) continue;
     ondemand::array pair;
     if (entry.get_array().get(pair) != simdjson::SUCCESS) return false;
     double numbers[2] = {0, 0};
@@ -145,11 +158,11 @@ std::optional<std::vector<BookEntry>> QuickSide(const std::string& body, std::st
     if (field.value().get(value) != simdjson::SUCCESS) return std::nullopt;
     if (key.unsafe_is_equal("reason")) return std::nullopt;
     if (key.unsafe_is_equal(wanted)) {
-      if (value.is_null()) return std::nullopt;
+      if (IsNull(value).value_or(true)) return std::nullopt;
       if (!QuickEntries(value, entries)) return std::nullopt;
       haveWanted = true;
     } else if (key.unsafe_is_equal(other)) {
-      if (value.is_null()) return std::nullopt;
+      if (IsNull(value).value_or(true)) return std::nullopt;
       haveOther = true;
     }
   }

@@ -119,6 +119,8 @@ bool ParseDateTime(std::string_view text, std::chrono::system_clock::time_point&
   const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
                             day{static_cast<unsigned>(d)}};
   if (!date.ok()) return false;
+  // The clock counts nanoseconds in 64 bits: the years 1678 to 2261.
+  if (y < 1678 || y > 2261) return false;
   // The fraction: a point (or comma) and digits; digits beyond nanoseconds are cut off.
   nanoseconds fraction{0};
   std::string_view rest = text.substr(19);

@@ -58,7 +58,8 @@ net::Result<Transactions> DecodeTransactions(std::string_view body);
 net::Result<std::string> EncodeTransaction(const Transaction& transaction);
 
 // Reads "2006-01-02 15:04:05" with an optional fraction of a second as UTC; false when the text
-// is not of that form or names no valid date and time.
+// is not of that form, names no valid date and time, or lies outside the years 1678 to 2261 that
+// the clock holds.
 bool ParseDateTime(std::string_view text, std::chrono::system_clock::time_point& out);
 
 }  // namespace bitstamp

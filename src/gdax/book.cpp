@@ -69,6 +69,15 @@ net::Status ReadSide(simdjson::dom::element element, std::string_view name,
 
 namespace ondemand = simdjson::ondemand;
 
+// Whether `value` is null; nothing for a damaged literal such as "nul" or "nulx", which the full
+// pass then refuses. is_null() reports that as an error, which a plain conversion to bool would
+// throw.
+std::optional<bool> IsNull(ondemand::value& value) {
+  bool null = false;
+  if (value.is_null().get(null) != simdjson::SUCCESS) return std::nullopt;
+  return null;
+}
+
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -168,7 +177,9 @@ std::optional<std::vector<GdaxPriceSize>> QuickSide(const std::string& body,
     if (key.unsafe_is_equal(wanted)) {
       // A side given twice counts once, as the last one.
       entries.clear();
-      if (value.is_null()) continue;
+      const auto null = IsNull(value);
+      if (!null) return std::nullopt;
+      if (*null) continue;
       if (!QuickEntries(value, entries)) return std::nullopt;
     } else if (key.unsafe_is_equal("sequence")) {
       // The full pass checks the sequence's form; so does this one, cheaply.

@@ -1,16 +1,12 @@
 // The Pushover client: local checks of the keys and the message first (so a mistyped key never
-// leaves the machine), then one form POST, then the reply's "status" member. A sent message is
-// accepted only with well-formed X-Limit-App-* headers, which Pushover puts on every accepted
-// message.
+// leaves the machine), then one form POST, then the reply, read by notify/pushover_reply.h.
 #include "notify/pushover.h"
 
-#include <charconv>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "net/json_value.h"
+#include "notify/pushover_reply.h"
 
 namespace notify {
 namespace {
@@ -37,67 +33,17 @@ net::Status CheckKeys(std::string_view appToken, std::string_view userToken) {
   return {};
 }
 
-struct Reply {
-  net::json::Value json;
-  net::HttpResponse http;
-};
-
 // POSTs the form to `path` under the API base; a transport error comes back unchanged.
-net::Result<Reply> PostForm(const Pushover& api, std::string_view path, const FormPairs& form) {
+net::Result<net::HttpResponse> PostForm(const Pushover& api, std::string_view path,
+                                        const FormPairs& form) {
   if (api.http == nullptr) return net::Fail("invalid argument: http client");
   std::string url = api.baseUrl;
   while (!url.empty() && url.back() == '/') url.pop_back();
   url += path;
-  auto http = api.http->Send({"POST",
-                              url,
-                              {{"Content-Type", "application/x-www-form-urlencoded"}},
-                              net::FormEncode(form)});
-  if (!http) return net::Fail(http.error());
-  if (http->status >= 500) return net::Fail("pushover: http error");
-  auto json = net::json::Parse(http->body);
-  if (!json) return net::Fail(json.error());
-  return Reply{std::move(*json), std::move(*http)};
-}
-
-bool StatusIsOne(const net::json::Value& reply) {
-  const net::json::Value* status = reply.Find("status");
-  if (status == nullptr) return false;
-  if (const auto* i = std::get_if<std::int64_t>(&status->data)) return *i == 1;
-  if (const auto* u = std::get_if<std::uint64_t>(&status->data)) return *u == 1;
-  return false;
-}
-
-// "Errors:" and each text of the reply's "errors" list, one per line.
-std::string ErrorsText(const net::json::Value& reply) {
-  std::string text = "Errors:\n";
-  const net::json::Value* errors = reply.Find("errors");
-  const net::json::Array* list = errors != nullptr ? errors->AsArray() : nullptr;
-  if (list == nullptr) return text;
-  bool first = true;
-  for (const auto& entry : *list) {
-    if (const std::string* message = entry.AsText()) {
-      if (!first) text += '\n';
-      text += *message;
-      first = false;
-    }
-  }
-  return text;
-}
-
-bool IsInteger(std::string_view text) {
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
-}
-
-net::Status CheckLimitHeaders(const net::HttpResponse& reply) {
-  for (const char* name : {"X-Limit-App-Limit", "X-Limit-App-Remaining", "X-Limit-App-Reset"}) {
-    std::vector<std::string> values = reply.HeaderValues(name);
-    if (values.size() != 1 || !IsInteger(values.front())) {
-      return net::Fail("pushover: invalid headers in server response");
-    }
-  }
-  return {};
+  return api.http->Send({"POST",
+                         url,
+                         {{"Content-Type", "application/x-www-form-urlencoded"}},
+                         net::FormEncode(form)});
 }
 
 }  // namespace
@@ -121,8 +67,7 @@ net::Status PushoverVerifyRecipient(const Pushover& api, std::string_view appTok
   auto reply = PostForm(api, "/users/validate.json",
                         {{"token", std::string(appToken)}, {"user", std::string(userToken)}});
   if (!reply) return net::Fail(reply.error());
-  if (!StatusIsOne(reply->json)) return net::Fail("pushover: invalid recipient");
-  return {};
+  return PushoverValidateReply(*reply);
 }
 
 net::Status PushoverSendMessage(const Pushover& api, std::string_view appToken,
@@ -141,8 +86,7 @@ net::Status PushoverSendMessage(const Pushover& api, std::string_view appToken,
                          {"priority", "0"},
                          {"title", std::string(title)}});
   if (!reply) return net::Fail(reply.error());
-  if (!StatusIsOne(reply->json)) return net::Fail(ErrorsText(reply->json));
-  return CheckLimitHeaders(reply->http);
+  return PushoverMessageReply(*reply);
 }
 
 }  // namespace notify

@@ -94,6 +94,8 @@ Decimal Decimal::operator+(const Decimal& other) const {
   }
   sum.mantissa_ = a + b;
   sum.exponent_ = exponent;
+  // A sum can be up to twice the limit; kept exact, sums of such sums would overflow.
+  if (sum.mantissa_ >= kLimit || sum.mantissa_ <= -kLimit) sum.exact_ = false;
   return sum;
 }
 

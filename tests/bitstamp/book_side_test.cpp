@@ -61,6 +61,14 @@ TEST(DecodeBookSide, GivesWhatTheFullDecodersGiveForThatSide) {
   cases.push_back({R"({"bids": [[7679.39, "1"]], "asks": []})", BookSide::Bids});
   cases.push_back({R"({"bids": [["7679.39"], "1"], "asks": []})", BookSide::Bids});
   cases.push_back({R"({"bids": [], "asks": {"7679.39": "1"}})", BookSide::Asks});
+  // Damaged literals where a null may stand, in either side and in entries: refused as the full
+  // decoders refuse them, never thrown out of the in-place reader.
+  cases.push_back({R"({"bids": [], "asks": nul})", BookSide::Bids});
+  cases.push_back(
+      {std::string(R"({"bids": [], "asks": nul)") + std::string(66, '\0') + "l}", BookSide::Bids});
+  cases.push_back({R"({"bids": nulx, "asks": []})", BookSide::Bids});
+  cases.push_back({R"({"bids": [nulx], "asks": []})", BookSide::Bids});
+  cases.push_back({R"({"bids": [["1", nulx]], "asks": []})", BookSide::Bids});
   for (const auto& [body, side] : cases) {
     for (bool room : {true, false}) {
       SCOPED_TRACE(body + (side == BookSide::Bids ? " bids" : " asks") +

@@ -92,6 +92,11 @@ TEST(Transaction, DateTimeReadsUtcWithOptionalFraction) {
       {R"("2017-12-01 15:00:00Z")", {}},
       {R"("2017-12-01 15:00")", {}},
       {R"(1512140400)", {}},
+      // Beyond the clock's 64-bit nanoseconds (the years 1678 to 2261): unreadable, not wrapped.
+      {R"("9999-12-31 23:59:59")", {}},
+      {R"("4800-12-01 15:15:00")", {}},
+      {R"("1000-01-01 00:00:00")", {}},
+      {R"("2261-12-31 23:59:59")", At(2261, 12, 31, 23, 59, 59)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(One(std::string(R"({"datetime": )") + c.datetime + "}").DateTime(), c.expected)

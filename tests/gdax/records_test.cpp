@@ -185,6 +185,26 @@ TEST(DecodeBookSide, ReadsInPlaceWithoutLookingIntoTheOtherSide) {
             "Expected string");
 }
 
+// A damaged literal where the side asked for may be null is the full decoder's to refuse; it is
+// never thrown out of the in-place reader.
+TEST(DecodeBookSide, RefusesADamagedSideLikeTheFullDecoder) {
+  const struct {
+    std::string_view body;
+    gdax::GdaxBookSide side;
+  } cases[] = {
+      {R"({"bids": nul, "asks": []})", gdax::GdaxBookSide::Bids},
+      {R"({"bids": nulx})", gdax::GdaxBookSide::Bids},
+      {R"({"sequenceds": [], "asks": nul": 34,sks": null})", gdax::GdaxBookSide::Asks},
+  };
+  for (const auto& [body, side] : cases) {
+    auto full = gdax::DecodeBook(Body(body, false));
+    ASSERT_FALSE(full.has_value()) << body;
+    auto one = gdax::DecodeBookSide(Body(body, true), side);
+    ASSERT_FALSE(one.has_value()) << body;
+    EXPECT_EQ(one.error().message, full.error().message) << body;
+  }
+}
+
 TEST(DecodeOrder, ReadsTheDocumentedOrderReplies) {
   auto placed = gdax::DecodeOrder(
       R"({"id": "d0c5340b-6d6c-49d9-b567-48c4bfca13d2", "price": "0.10000000", "size": "0.01000000",)"

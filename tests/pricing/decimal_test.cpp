@@ -42,4 +42,23 @@ TEST(Decimal, ValuesBeyondExactRangeFallBackToPlainArithmetic) {
       std::isinf((Decimal(std::numeric_limits<double>::infinity()) + Decimal(1)).ToDouble()));
 }
 
+// Sums of sums grow without a new scaling step; past the exact range they go on as doubles.
+TEST(Decimal, RepeatedSumsFallBackToPlainArithmetic) {
+  const struct {
+    double start;
+    int doublings;
+  } cases[] = {
+      {1.5, 130},
+      {-1.5, 130},
+      {0.1, 130},
+      {2.4175315863769755e35, 11},  // a sum scaled up to near the exact range's limit
+  };
+  for (const auto& c : cases) {
+    Decimal total = Decimal() + Decimal(c.start);
+    for (int i = 0; i < c.doublings; ++i) total = total + total;
+    EXPECT_EQ(total.ToDouble(), std::ldexp(c.start, c.doublings)) << c.start;
+    EXPECT_EQ(total.IsPositive(), c.start > 0) << c.start;
+  }
+}
+
 }  // namespace
