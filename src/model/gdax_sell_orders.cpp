@@ -1,6 +1,7 @@
 #include "model/gdax_sell_orders.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "pricing/pricing.h"
@@ -35,14 +36,40 @@ GdaxSellOrders::GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::
 
 void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
   if (answered_.contains(fill.OrderId)) return;
-  auto bought = rest_.FetchOrder(fill.OrderId);
+  for (const Lookup& pending : lookups_) {
+    if (pending.orderId == fill.OrderId) return;
+  }
+  Lookup lookup{fill.OrderId, fill.ProductId, fill.Price, {}, retryPeriod_};
+  if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
+}
+
+bool GdaxSellOrders::LookUpAndAnswer(const Lookup& lookup) {
+  auto bought = rest_.FetchOrder(lookup.orderId);
   if (!bought) {
     // Without the order its size is unknown; a sell of a guessed size could sell what the user
-    // keeps, so nothing is placed.
+    // keeps, so nothing is placed until a later lookup succeeds.
     report_.Error(bought.error());
-    return;
+    return false;
   }
-  Answer(fill.OrderId, *bought, fill.ProductId, fill.Price);
+  if (lookup.price) {
+    Answer(lookup.orderId, *bought, lookup.product, *lookup.price);
+    return true;
+  }
+  // Found over REST: only a buy that is done and filled is answered.
+  if (bought->Side != "buy" || bought->Status != "done" || bought->DoneReason != "filled") {
+    return true;
+  }
+  report_.Log("GDAX buy order " + bought->Id + " of " + bought->ProductId +
+              " was filled while the feed was down");
+  Answer(lookup.orderId, *bought, bought->ProductId, bought->Price);
+  return true;
+}
+
+void GdaxSellOrders::LookUpLater(Lookup lookup) {
+  lookup.due = clock_.Now() + lookup.wait;
+  lookup.wait = std::min(lookup.wait * 2,
+                         std::chrono::duration_cast<std::chrono::milliseconds>(kLongestRetryWait));
+  lookups_.push_back(std::move(lookup));
 }
 
 void GdaxSellOrders::CatchUp(net::Clock::TimePoint since) {
@@ -65,17 +92,11 @@ bool GdaxSellOrders::TryCatchUp() {
   std::set<std::string> looked;
   for (auto fill = fills->rbegin(); fill != fills->rend(); ++fill) {
     if (answered_.contains(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
-    auto bought = rest_.FetchOrder(fill->OrderId);
-    if (!bought) {
-      report_.Error(bought.error());
-      continue;
-    }
-    if (bought->Side != "buy" || bought->Status != "done" || bought->DoneReason != "filled") {
-      continue;
-    }
-    report_.Log("GDAX buy order " + bought->Id + " of " + bought->ProductId +
-                " was filled while the feed was down");
-    Answer(fill->OrderId, *bought, bought->ProductId, bought->Price);
+    bool pending = false;
+    for (const Lookup& lookup : lookups_) pending = pending || lookup.orderId == fill->OrderId;
+    if (pending) continue;
+    Lookup lookup{fill->OrderId, fill->ProductId, std::nullopt, {}, retryPeriod_};
+    if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
   }
   return true;
 }
@@ -135,6 +156,21 @@ net::Result<bool> GdaxSellOrders::FoundOnExchange(const Debt& debt) {
 void GdaxSellOrders::RetryDue() {
   const net::Clock::TimePoint now = clock_.Now();
   if (catchUpSince_ && catchUpDue_ <= now) (void)TryCatchUp();
+  for (std::size_t i = 0; i < lookups_.size();) {
+    Lookup& lookup = lookups_[i];
+    if (answered_.contains(lookup.orderId)) {
+      lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (lookup.due > now) {
+      ++i;
+    } else if (LookUpAndAnswer(lookup)) {
+      lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      lookup.due = now + lookup.wait;
+      lookup.wait = std::min(lookup.wait * 2, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  kLongestRetryWait));
+      ++i;
+    }
+  }
   for (auto debt = owed_.begin(); debt != owed_.end();) {
     if (debt->due > now) {
       ++debt;
@@ -162,6 +198,10 @@ void GdaxSellOrders::RetryDue() {
 }
 
 void GdaxSellOrders::LogOwed() const {
+  for (const Lookup& lookup : lookups_) {
+    report_.Log("GDAX filled buy order " + lookup.orderId + " of " + lookup.product +
+                " not answered: the order could not be read");
+  }
   for (const Debt& debt : owed_) {
     auto json = gdax::EncodeOrder(debt.order);
     report_.Log("GDAX sell order still owed, not placed: " + json.value_or(debt.order.ProductId));

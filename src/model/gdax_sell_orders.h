@@ -38,18 +38,21 @@ class GdaxSellOrders {
                  Markets hold, std::chrono::milliseconds retryPeriod);
 
   // Answers the user's filled buy `fill` (a done message with reason filled, side buy) with a
-  // sell order. A failed lookup of the order is reported and no order is placed.
+  // sell order. A failed lookup of the order is reported and made again by RetryDue(), at
+  // growing intervals like a failed sell, until the buy is answered.
   void AnswerFill(const gdax::GdaxMessage& fill);
   // Answers each buy that the user's fills made at `since` or later show as filled, unless it
   // was answered already. When the fills cannot be read the error is reported and the look is
   // made again by RetryDue() (from the earliest `since` asked for), at the retry period.
   void CatchUp(net::Clock::TimePoint since);
-  // Tries again each owed order whose time has come, and a failed look at the fills.
+  // Tries again each owed order and each failed lookup whose time has come, and a failed look at
+  // the fills.
   void RetryDue();
-  // Writes each order still owed to the log, for the user to place by hand after a stop.
+  // Writes each order still owed, and each filled buy still to look up, to the log, for the user
+  // to answer by hand after a stop.
   void LogOwed() const;
 
-  std::size_t Owed() const { return owed_.size(); }
+  std::size_t Owed() const { return owed_.size() + lookups_.size(); }
 
  private:
   struct Debt {
@@ -60,6 +63,19 @@ class GdaxSellOrders {
     bool refused = false;             // GDAX refused the last attempt: it does not stand
   };
 
+  // A filled buy whose order is still to be looked up, because the last lookup failed.
+  struct Lookup {
+    std::string orderId;
+    std::string product;
+    std::optional<double> price;  // the buy's price from the feed; unset when found over REST
+    net::Clock::TimePoint due;    // when it is tried again
+    std::chrono::milliseconds wait;  // the wait after the next failure
+  };
+
+  // Looks the buy of `lookup` up and answers it; false (reported) when the lookup failed.
+  bool LookUpAndAnswer(const Lookup& lookup);
+  // Keeps `lookup` for RetryDue() after a failed lookup.
+  void LookUpLater(Lookup lookup);
   // Answers the filled buy `bought` (whose id is `id`) of `product`, bought at `price`, with a
   // sell, unless it was answered already.
   void Answer(const std::string& id, const gdax::GdaxOrder& bought, const std::string& product,
@@ -80,6 +96,7 @@ class GdaxSellOrders {
   Markets hold_;
   std::chrono::milliseconds retryPeriod_;
   std::vector<Debt> owed_;
+  std::vector<Lookup> lookups_;
   std::set<std::string> accounted_;  // ids of sell orders this loop placed or matched to a debt
   std::set<std::string> answered_;   // ids of the buy orders answered with a sell
   std::optional<net::Clock::TimePoint> catchUpSince_;  // a look at the fills still to make

@@ -1,5 +1,6 @@
 #include "model/gdax_sell_run.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -55,7 +56,10 @@ net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multipli
   calls.Warm();
 
   GdaxSellReport report(level, session.Out(), session.Notices(), session.HasUserKey());
-  GdaxSellOrders orders(calls, report, session.Clock(), multiplier, hold, timing.retryPeriod);
+  // A failed sell or lookup is a look at the exchange like a polling loop's pass, so a shorter
+  // polling period shortens its first wait too.
+  const auto retryPeriod = std::min(timing.retryPeriod, services.pollPeriod);
+  GdaxSellOrders orders(calls, report, session.Clock(), multiplier, hold, retryPeriod);
   net::WebSocket socket({.connectTimeout = services.http.connectTimeout,
                          .readTimeout = timing.quietLimit,
                          .caFile = services.http.caFile,

@@ -20,9 +20,4 @@ if(TARGET dipharvester-sim)
       set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
     endforeach()
   endforeach()
-  # Known fault, shown as disabled until it is mended: GDAX's sell loop looks each filled buy up
-  # once, and when that lookup fails (a 503 from the web server in front, say) the fill is never
-  # answered. By hand: python3 tests/endtoend/strategy_test.py --sim build/debug/dipharvester-sim
-  # --bot build/debug/dipharvester --exchange GDAX --case faults
-  set_tests_properties(endtoend.GDAX.faults PROPERTIES DISABLED TRUE)
 endif()

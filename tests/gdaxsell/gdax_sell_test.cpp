@@ -157,13 +157,26 @@ TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedQuantity) {
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
-TEST_F(GdaxSellTest, AFailedLookupPlacesNoSell) {
-  gdax.OverrideOnce("/orders/o-9", testsupport::FakeGdaxRest::ErrorReply(404, "NotFound"));
+TEST_F(GdaxSellTest, AFailedLookupIsMadeAgainUntilTheBuyIsAnsweredOnce) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  gdax.Fill(buy);
+  // GDAX is briefly unavailable when the fill arrives: no sell can be sized yet.
+  gdax.OverrideOnce("/orders/" + buy, testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
+  auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
+  ASSERT_FALSE(status);
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy,
+                                           "GET /orders/" + buy, "POST /orders"));
+  EXPECT_THAT(rig.Notices("message"), Contains("Unavailable"));
+  EXPECT_EQ(SellBodies().size(), 1u);
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
+TEST_F(GdaxSellTest, ABuyThatCannotBeLookedUpIsLoggedAtTheStop) {
+  gdax.Override("/orders/o-9", testsupport::FakeGdaxRest::ErrorReply(404, "NotFound"));
   auto status = Sell({{{Done(kUser, "o-9", "buy", "filled"), kHeartbeat}}});
   ASSERT_FALSE(status);
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/o-9"));
-  EXPECT_THAT(rig.Notices("message"), Contains("NotFound"));
-  EXPECT_THAT(rig.log, HasSubstr("NotFound"));
+  EXPECT_THAT(SellBodies(), IsEmpty());
+  EXPECT_THAT(rig.log, HasSubstr("GDAX filled buy order o-9 of BTC-EUR not answered"));
 }
 
 TEST_F(GdaxSellTest, AFailedSellIsPlacedOnceAtALaterTry) {

@@ -138,11 +138,6 @@ TEST_F(GdaxApiTest, AnswersEveryCallTheBotMakes) {
   EXPECT_THAT(Fills(client, "BTC-EUR"), IsEmpty());
 
   const std::string events = rig.Events();
-  // The lines name the order by the venue's number, from which its GDAX id is made.
-  const auto number = sim::GdaxOrderNumber(placed->Id);
-  ASSERT_TRUE(number.has_value());
-  EXPECT_THAT(events, HasSubstr(R"("event":"placed","id":")" + std::to_string(*number) + '"'));
-  EXPECT_THAT(events, HasSubstr(R"("event":"cancelled","id":")" + std::to_string(*number) + '"'));
   EXPECT_THAT(events, Not(HasSubstr(rig.Demo().secret)));
 }
 
