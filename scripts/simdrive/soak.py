@@ -121,6 +121,9 @@ def soak(exchange, bot, sim_binary, minutes, faults, seed):
                 lines += ["  " + p for p in check.problems]
             if stuck:
                 lines.append("  not settled within 5 minutes: %s" % stuck)
+            if check.problems or stuck:
+                lines.append("  the sell loop's log, last lines:")
+                lines += ["    " + line for line in seller.errors[-40:]]
             return lines, check.settled() and seller.running()
         finally:
             seller.stop()
