@@ -1,32 +1,18 @@
 #include "bitstamp/request.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <array>
 #include <charconv>
 #include <utility>
 #include <vector>
 
+#include "net/hmac.h"
 #include "net/http.h"
 
 namespace bitstamp {
 
 std::string Sign(std::string_view message, std::string_view secret) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  // HMAC() takes the key length as int; a secret beyond that is no API secret.
-  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-       &length);
-  constexpr char hex[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 0x0F];
-  }
-  return text;
+  return net::HmacSha256Hex(secret, message, net::HexCase::upper);
 }
 
 std::string FormatDecimal(double number) {

@@ -1,31 +1,18 @@
 #include "bittrex/request.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
 
+#include "net/hmac.h"
 #include "net/http.h"
 
 namespace bittrex {
 
 std::string Sign(std::string_view url, std::string_view secret) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  // HMAC() takes the key length as int; a secret beyond that is no API secret.
-  HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(url.data()), url.size(), digest.data(), &length);
-  constexpr char hex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 0x0F];
-  }
-  return text;
+  return net::HmacSha512Hex(secret, url, net::HexCase::lower);
 }
 
 std::string Fixed8(double number) {

@@ -1,12 +1,12 @@
 #include "sim/bitstamp_request.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+
+#include "net/hmac.h"
 
 namespace sim {
 
@@ -34,18 +34,7 @@ std::string BitstampSignature(std::string_view nonce, const BitstampKeys& keys) 
   std::string message(nonce);
   message += keys.customerId;
   message += keys.key;
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), keys.secret.data(), static_cast<int>(keys.secret.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-       &length);
-  constexpr char hex[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 0x0F];
-  }
-  return text;
+  return net::HmacSha256Hex(keys.secret, message, net::HexCase::upper);
 }
 
 bool BitstampNonces::Fresh(const std::string& key, std::string_view nonce) const {

@@ -1,7 +1,5 @@
 #include "sim/bittrex_wire.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+
+#include "net/hmac.h"
 
 namespace sim::bittrex_wire {
 
@@ -93,18 +93,7 @@ std::string SignedText(std::string_view host, std::string_view target) {
 }
 
 std::string Signature(std::string_view text, std::string_view secret) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  HMAC(EVP_sha512(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data(), &length);
-  constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0x0F];
-  }
-  return out;
+  return net::HmacSha512Hex(secret, text, net::HexCase::lower);
 }
 
 bool SignatureMatches(std::string_view apisign, std::string_view text, std::string_view secret) {

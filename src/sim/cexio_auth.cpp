@@ -1,11 +1,10 @@
 #include "sim/cexio_auth.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <array>
 #include <charconv>
 #include <cstddef>
+
+#include "net/hmac.h"
 
 namespace sim::cexio {
 
@@ -22,19 +21,7 @@ std::string Signature(std::string_view nonce, std::string_view userName, std::st
   std::string message(nonce);
   message += userName;
   message += key;
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-       &length);
-  constexpr char hex[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 0x0F];
-  }
-  return text;
+  return net::HmacSha256Hex(secret, message, net::HexCase::upper);
 }
 
 bool SignatureMatches(std::string_view signature, std::string_view expected) {

@@ -86,19 +86,6 @@ std::set<std::string> ExpectedNames(const std::string& operation) {
   return names;
 }
 
-// The path's segments: "/buy/btceur/" -> {"buy", "btceur"}.
-std::vector<std::string> Segments(std::string_view path) {
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    const std::size_t slash = path.find('/', start);
-    const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-    if (end > start) segments.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return segments;
-}
-
 std::string OrderJson(const FakeBitstamp::OpenOrder& order) {
   return R"({"price": ")" + order.price + R"(", "currency_pair": ")" + CurrencyPair(order.market) +
          R"(", "client_order_id": "", "datetime": ")" + order.datetime + R"(", "amount": ")" +
@@ -307,7 +294,7 @@ std::string FakeBitstamp::Check(const FakeRequest& request, const Call& call) {
   if (request.Header("Content-Type") != "application/x-www-form-urlencoded") {
     return "content type \"" + request.Header("Content-Type") + "\"";
   }
-  const auto segments = Segments(call.path);
+  const auto segments = sim::PathSegments(call.path);
   if (segments.empty()) return "no operation";
   std::set<std::string> names;
   std::string previous;
@@ -333,7 +320,7 @@ std::string FakeBitstamp::Check(const FakeRequest& request, const Call& call) {
 }
 
 FakeResponse FakeBitstamp::Answer(const Call& call) {
-  const auto segments = Segments(call.path);
+  const auto segments = sim::PathSegments(call.path);
   const std::string& operation = segments[0];
   const std::string market = segments.size() > 1 ? segments[1] : "";
   // Bitstamp's web server answers a pair it does not know with its 404 page.

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "sim/bitstamp_request.h"
 #include "sim/cexio_auth.h"
 
 namespace testsupport {
@@ -53,19 +54,6 @@ std::set<std::string> ExpectedNames(const std::string& operation) {
   if (operation == "archived_orders") names.insert({"dateFrom", "dateTo", "status"});
   if (operation == "cancel_order") names.insert("id");
   return names;
-}
-
-// The path's segments: "place_order/BTC/USD" -> {"place_order", "BTC", "USD"}.
-std::vector<std::string> Segments(std::string_view path) {
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    const std::size_t slash = path.find('/', start);
-    const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-    if (end > start) segments.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return segments;
 }
 
 std::string OrderJson(const FakeCexIo::OpenOrder& order) {
@@ -238,7 +226,7 @@ FakeResponse FakeCexIo::Handle(const FakeRequest& request) {
 }
 
 std::string FakeCexIo::Check(const FakeRequest& request, const Call& call) {
-  const auto segments = Segments(call.path);
+  const auto segments = sim::PathSegments(call.path);
   if (segments.empty()) return "no operation";
   if (IsPublic(segments[0])) {
     if (request.method != "GET") return "method " + request.method + ", want GET";
@@ -274,7 +262,7 @@ std::string FakeCexIo::Check(const FakeRequest& request, const Call& call) {
 }
 
 FakeResponse FakeCexIo::Answer(const Call& call) {
-  const auto segments = Segments(call.path);
+  const auto segments = sim::PathSegments(call.path);
   const std::string& operation = segments[0];
   const bool paired = segments.size() == 3;
   const std::string pair = paired ? segments[1] + "/" + segments[2] : "";
