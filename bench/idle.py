@@ -5,7 +5,8 @@ runs: its resident set (VmRSS of /proc/PID/status), its CPU time (utime + stime 
 /proc/PID/stat) and its context switches (all threads). The GDAX loop follows its feed, where the
 simulator sends a heartbeat a second; there a "pass" is a second of listening.
 
-    /usr/bin/python3 bench/idle.py BUILD_DIR [--minutes N] [--warmup S] [--exchange NAME]...
+    /usr/bin/python3 bench/idle.py BUILD_DIR [--minutes N] [--warmup S] [--period S]
+        [--exchange NAME]...
 
 Printed per exchange: the resident set at the process's start (at its first prompt, with its
 libraries loaded), when the loop
@@ -100,9 +101,11 @@ def place_open_buys(session):
             raise RuntimeError("order failed: %r" % result)
 
 
-def measure(exchange, bot, sim_binary, minutes, warmup):
+def measure(exchange, bot, sim_binary, minutes, warmup, period):
     with Simulator(sim_binary, exchanges=[exchange], speed=0, seed=7) as sim:
-        session = Session(sim, bot, exchange, poll_seconds=1)
+        session = Session(sim, bot, exchange, poll_seconds=period)
+        # The feed loop has no passes: it counts in seconds of listening.
+        period = 1 if exchange == "GDAX" else period
         place_open_buys(session)
         answers = SamplingAnswers(sim.credentials.get(exchange, []))
         seller = terminal.Bot(bot, session.command("sell", "--notify=0"), session.env, answers)
@@ -126,16 +129,16 @@ def measure(exchange, bot, sim_binary, minutes, warmup):
                     last = now
                     peak = max(peak, now.rss)
             end_at = time.monotonic()
-            passes = end_at - began  # one pass a second
-            measured = max(end_at - warm_at, 1e-9)
+            passes = (end_at - began) / period
+            measured = max(end_at - warm_at, 1e-9) / period  # passes after the warm-up
             growth = (last.rss - warm.rss) / measured * 1000
             return [
                 "%s: %.0f passes (%.1f min), %d threads, %d log lines" % (
-                    exchange, passes, passes / 60, last.threads, len(seller.errors)),
+                    exchange, passes, (end_at - began) / 60, last.threads, len(seller.errors)),
                 "  RSS KiB: start %d, listening %d, after %ds warm-up %d, end %d, peak %d" % (
                     start.rss, listening.rss, warmup, warm.rss, last.rss, peak),
                 "  end - start %+d KiB (anonymous %+d, shared files %+d); end - warm-up %+d KiB, "
-                "%+.0f KiB per 1000 passes" % (
+                "%+.0f KiB per 1000 passes after it" % (
                     last.rss - start.rss, last.anon - start.anon,
                     (last.rss - last.anon) - (start.rss - start.anon), last.rss - warm.rss,
                     growth),
@@ -152,11 +155,14 @@ def main(argv=None):
     parser.add_argument("--minutes", type=float, default=5.0, help="per exchange")
     parser.add_argument("--warmup", type=int, default=30, help="seconds before the warm figure")
     parser.add_argument("--exchange", action="append", choices=EXCHANGES)
+    parser.add_argument("--period", type=int, default=1,
+                        help="seconds between two passes (DIPHARVESTER_POLL_SECONDS)")
     options = parser.parse_args(argv)
     bot = os.path.join(options.build, "dipharvester")
     sim = os.path.join(options.build, "dipharvester-sim")
     for exchange in options.exchange or EXCHANGES:
-        print("\n".join(measure(exchange, bot, sim, options.minutes, options.warmup)), flush=True)
+        lines = measure(exchange, bot, sim, options.minutes, options.warmup, options.period)
+        print("\n".join(lines), flush=True)
 
 
 if __name__ == "__main__":

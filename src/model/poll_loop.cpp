@@ -1,6 +1,7 @@
 #include "model/poll_loop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -9,6 +10,11 @@
 namespace model {
 
 namespace {
+
+// A fill's identity is forgotten once this long, and this many successful fetches of the fills,
+// have gone by without it.
+constexpr std::chrono::hours kForgetAfter{24};
+constexpr std::uint64_t kForgetFetches = 100;
 
 bool Listed(const std::vector<PolledOrder>& orders, const std::string& id) {
   return std::ranges::any_of(orders, [&](const PolledOrder& order) { return order.id == id; });
@@ -20,6 +26,12 @@ std::optional<pricing::Decimal> FixedQuantity(Currency base) {
   if (base == Currency::BTC) return pricing::Decimal(0.01);
   if (base == Currency::ETH) return pricing::Decimal(0.02);
   return std::nullopt;
+}
+
+// Which entry of the held orders a fill counts towards: its order, or the fill itself where the
+// exchange names no order.
+const std::string& HeldKey(const PolledFill& fill) {
+  return fill.orderId.empty() ? fill.key : fill.orderId;
 }
 
 }  // namespace
@@ -39,7 +51,9 @@ net::Status PollLoop::Start() {
   auto fills = part_.FetchFills();
   if (!fills) return net::Fail(fills.error());
   open_ = std::move(*open);
-  for (const PolledFill& fill : *fills) seen_.insert(fill.key);
+  passStart_ = clock_.Steady();
+  const Sighting now{passStart_, ++fetches_};
+  for (const PolledFill& fill : *fills) seen_.insert_or_assign(fill.key, now);
   return {};
 }
 
@@ -81,16 +95,30 @@ void PollLoop::Sell() {
   auto fetched = part_.FetchFills();
   if (!fetched) return report_.Error(fetched.error());
   // Fills are told apart by their own identity, not their order's, so an order executed in parts
-  // over several passes has each part sold once. Keys are never forgotten: a reply that leaves
-  // out a fill for a while cannot make it new again.
+  // over several passes has each part sold once. A key is kept while the replies list its fill
+  // and long after, so a reply that leaves out a fill for a while cannot make it new again.
+  const Sighting now{passStart_, ++fetches_};
   std::vector<PolledFill> fresh;
   for (PolledFill& fill : *fetched) {
-    if (seen_.insert(fill.key).second) fresh.push_back(std::move(fill));
+    if (const auto held = held_.find(HeldKey(fill)); held != held_.end()) held->second.listed = now;
+    if (seen_.insert_or_assign(fill.key, now).second) fresh.push_back(std::move(fill));
   }
   pending_.SeeFills(fresh);
   for (const PolledFill& fill : fresh) report_.Filled(fill, part_.FillNoticeNeedsSide());
   pending_.Retry(part_, report_, open_, passStart_);
   Answer(fresh);
+  Forget();
+}
+
+void PollLoop::Forget() {
+  const auto stale = [&](const Sighting& last) {
+    return passStart_ - last.at >= kForgetAfter && fetches_ - last.fetch >= kForgetFetches;
+  };
+  std::erase_if(seen_, [&](const auto& entry) { return stale(entry.second); });
+  // An order still open may fill again: what was sold of it must stay known.
+  std::erase_if(held_, [&](const auto& entry) {
+    return stale(entry.second.listed) && !Listed(open_, entry.first);
+  });
 }
 
 void PollLoop::Answer(const std::vector<PolledFill>& fills) {
@@ -122,7 +150,8 @@ pricing::Decimal PollLoop::Quantity(const PolledFill& fill) {
   if (!fixed) return amount;
   // The fixed quantity belongs to the buy order, however many parts it is filled in: all its
   // sells add up to the smaller of the fixed quantity and what has filled so far.
-  Held& held = held_[fill.orderId.empty() ? fill.key : fill.orderId];
+  Held& held = held_[HeldKey(fill)];
+  held.listed = {passStart_, fetches_};
   held.filled += amount;
   const pricing::Decimal cap = held.filled < *fixed ? held.filled : *fixed;
   const pricing::Decimal share = cap - held.sold;

@@ -464,4 +464,53 @@ TEST_F(PollLoopTest, TwoHeldOrdersAtOnePriceEachSellTheirFixedQuantity) {
   EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.02, 7350}));
 }
 
+TEST_F(TimedPollLoopTest, FillLeftOutOfTheRepliesIsForgottenOnlyAfterADayAndAHundredFetches) {
+  Start();
+  const auto fill = Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000);
+  exchange.fills = {fill};
+  PassFor(1);
+  // Many fetches without it, but less than a day: it stays known, and is not new when it is back.
+  exchange.fills.clear();
+  PassFor(23 * 60);
+  EXPECT_EQ(loop->RememberedFills(), 1u);
+  exchange.fills = {fill};
+  PassFor(1);
+  EXPECT_EQ(exchange.sent.size(), 1u);
+  // More than a day without it, but fewer than a hundred fetches: still known.
+  exchange.fills.clear();
+  for (int hour = 0; hour < 30; ++hour) {
+    clock.Advance(std::chrono::hours(1));
+    Pass();
+  }
+  EXPECT_EQ(loop->RememberedFills(), 1u);
+  PassFor(69);
+  EXPECT_EQ(loop->RememberedFills(), 1u);
+  PassFor(1);
+  EXPECT_EQ(loop->RememberedFills(), 0u);
+  EXPECT_EQ(exchange.sent.size(), 1u);
+}
+
+TEST_F(TimedPollLoopTest, HeldOrderIsRememberedWhileItIsOpen) {
+  exchange.open = {Order("1", OrderSide::Buy, "btceur", 1, 7000)};
+  Start(2, {"btceur"});
+  exchange.open = {Order("1", OrderSide::Buy, "btceur", 0.6, 7000)};
+  exchange.fills = {Fill("t1", "1", OrderSide::Buy, "btceur", 0.4, 7000)};
+  PassFor(1);
+  // Its first part leaves the replies; the order stays open for two days.
+  exchange.fills.clear();
+  PassFor(2 * 24 * 60);
+  EXPECT_EQ(loop->RememberedFills(), 0u);
+  EXPECT_EQ(loop->RememberedHeldOrders(), 1u);
+  // The rest fills: the fixed quantity was sold already.
+  exchange.open.clear();
+  exchange.executed.insert("1");
+  exchange.fills = {Fill("t2", "1", OrderSide::Buy, "btceur", 0.6, 7000)};
+  PassFor(1);
+  EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.01, 7350}));
+  // Done and out of the replies for a day, it is forgotten.
+  exchange.fills.clear();
+  PassFor(24 * 60);
+  EXPECT_EQ(loop->RememberedHeldOrders(), 0u);
+}
+
 }  // namespace
