@@ -9,6 +9,8 @@ sell, and the sell process's resident memory over the run.
 """
 
 import argparse
+import json
+import os
 import sys
 import time
 
@@ -54,8 +56,21 @@ def retried(action, tries=10):
     raise RuntimeError("gave up after %d tries: %s" % (tries, last))
 
 
-def soak(exchange, bot, sim_binary, minutes, faults, seed):
-    """Runs one exchange's soak; returns (lines to print, passed)."""
+def dump(folder, exchange, seller, sim):
+    """Writes the sell loop's whole output and the simulator's events, for a failed run."""
+    os.makedirs(folder, exist_ok=True)
+    stem = os.path.join(folder, exchange.replace(".", "").lower())
+    with open(stem + "-sell.log", "w") as out:
+        out.write("\n".join(seller.lines + ["--- log ---"] + seller.errors) + "\n")
+    with open(stem + "-events.jsonl", "w") as out:
+        for event in sim.events:
+            out.write(json.dumps(event) + "\n")
+    return "  the whole log and the simulator's events: %s-*" % stem
+
+
+def soak(exchange, bot, sim_binary, minutes, faults, seed, dump_to=None):
+    """Runs one exchange's soak; returns (lines to print, passed). A failed run's records are
+    written under `dump_to` when given."""
     with Simulator(sim_binary, exchanges=[exchange], speed=0, faults=faults, seed=seed) as sim:
         session = Session(sim, bot, exchange, poll_seconds=1)
         market, key = retried(lambda: strategy.choose_market(session))
@@ -124,6 +139,8 @@ def soak(exchange, bot, sim_binary, minutes, faults, seed):
             if check.problems or stuck:
                 lines.append("  the sell loop's log, last lines:")
                 lines += ["    " + line for line in seller.errors[-40:]]
+                if dump_to:
+                    lines.append(dump(dump_to, exchange, seller, sim))
             return lines, check.settled() and seller.running()
         finally:
             seller.stop()
@@ -137,11 +154,13 @@ def main(argv=None):
     parser.add_argument("--faults", type=float, default=0.3)
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--exchange", action="append", choices=EXCHANGES)
+    parser.add_argument("--dump", metavar="FOLDER",
+                        help="write a failed run's whole log and the simulator's events here")
     options = parser.parse_args(argv)
     passed = True
     for exchange in options.exchange or EXCHANGES:
         lines, ok = soak(exchange, options.bot, options.sim, options.minutes, options.faults,
-                         options.seed)
+                         options.seed, options.dump)
         print("\n".join(lines), flush=True)
         passed = passed and ok
     print("soak: %s" % ("passed" if passed else "FAILED"))

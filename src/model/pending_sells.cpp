@@ -1,6 +1,7 @@
 #include "model/pending_sells.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "net/json_writer.h"
@@ -102,16 +103,36 @@ void PendingSells::SeeOpened(const std::vector<PolledOrder>& opened) {
 }
 
 void PendingSells::SeeFills(const std::vector<PolledFill>& fills) {
-  std::erase_if(owed_, [&](Owed& owed) {
-    owed.fillsCompared = true;
-    if (owed.refused) return false;
-    return std::ranges::any_of(fills, [&](const PolledFill& fill) {
-      // A limit sell is executed at its price or better.
-      return fill.side == OrderSide::Sell && fill.market == owed.market &&
-             fill.price >= owed.price && FitsAmount(fill.amount, owed.quantity) &&
-             !owed.openBefore.contains(fill.orderId) && Settle(owed, fill.orderId);
-    });
-  });
+  // A limit sell is executed at its price or better, so one fill may fit several debts. The debts
+  // are matched from the highest price down, each to the lowest-priced fill that fits it: a fill
+  // at a high price is left for the debt that only it can answer. Matched in the order the
+  // exchange lists them instead, a debt at a low price could take the fill of the sell placed for
+  // one at a higher price, and that debt would be placed a second time.
+  std::vector<std::size_t> byPrice;
+  for (std::size_t i = 0; i < owed_.size(); ++i) {
+    owed_[i].fillsCompared = true;
+    // A refused order is not on the exchange; whatever matches it is some other order.
+    if (!owed_[i].refused) byPrice.push_back(i);
+  }
+  std::ranges::stable_sort(byPrice, std::greater<>{},
+                           [&](std::size_t i) { return owed_[i].price; });
+  std::vector<bool> settled(owed_.size(), false);
+  for (const std::size_t i : byPrice) {
+    const Owed& owed = owed_[i];
+    const PolledFill* best = nullptr;
+    for (const PolledFill& fill : fills) {
+      const bool fits = fill.side == OrderSide::Sell && fill.market == owed.market &&
+                        fill.price >= owed.price && FitsAmount(fill.amount, owed.quantity) &&
+                        !owed.openBefore.contains(fill.orderId) && !claimed_.contains(fill.orderId);
+      if (fits && (best == nullptr || fill.price < best->price)) best = &fill;
+    }
+    settled[i] = best != nullptr && Settle(owed, best->orderId);
+  }
+  std::vector<Owed> waiting;
+  for (std::size_t i = 0; i < owed_.size(); ++i) {
+    if (!settled[i]) waiting.push_back(std::move(owed_[i]));
+  }
+  owed_ = std::move(waiting);
 }
 
 void PendingSells::Retry(PollPart& part, PollReporter& report,

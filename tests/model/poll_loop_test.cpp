@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -218,6 +219,22 @@ TEST_F(PollLoopTest, LostAnswerIsNotPlacedAgainWhenTheOrderWasExecutedAtOnce) {
   Pass();
   Pass();
   EXPECT_EQ(exchange.sent.size(), 1u);
+}
+
+TEST_F(PollLoopTest, LostSellsExecutedAtOnceAtTwoPricesEachSettleTheirOwnDebt) {
+  Start();
+  exchange.merges = false;
+  exchange.outcomes = {Outcome::LostAndExecuted, Outcome::LostAndExecuted};
+  exchange.fills = {Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000),
+                    Fill("t2", "2", OrderSide::Buy, "btceur", 0.5, 7100)};
+  Pass();
+  // The exchange lists its newest fills first: the sell at 7455 comes before the one at 7350,
+  // and may answer the debt at 7350 too, but only it answers the debt at 7455.
+  std::ranges::reverse(exchange.fills);
+  Pass();
+  Pass();
+  EXPECT_EQ(exchange.sent.size(), 2u);
+  EXPECT_EQ(loop->OwedSells(), 0u);
 }
 
 TEST_F(PollLoopTest, SellExecutedBelowTheOwedPriceIsNoProof) {
