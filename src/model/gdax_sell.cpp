@@ -104,6 +104,7 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
     }
     Handle(*message, *text);
     orders_.RetryDue();
+    orders_.Forget(CatchUpSince());
   }
 }
 

@@ -13,6 +13,9 @@ constexpr std::chrono::milliseconds kLongestRetryWait = std::chrono::hours(1);
 // GDAX stamps orders with its own clock; an order sent at our time T may carry a slightly
 // earlier time when the clocks differ.
 constexpr std::chrono::minutes kClockSlack{5};
+// How much older than the earliest that could still be met an answered buy or an accounted sell
+// must be before it is forgotten: for messages that come out of order and clocks that differ.
+constexpr std::chrono::hours kForgetMargin{1};
 
 // The fixed part of a filled order that a held market sells: 0.01 BTC or 0.02 ETH; other
 // currencies sell all.
@@ -39,7 +42,9 @@ void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
   for (const Lookup& pending : lookups_) {
     if (pending.orderId == fill.OrderId) return;
   }
-  Lookup lookup{fill.OrderId, fill.ProductId, fill.Price, {}, retryPeriod_};
+  // A done message without a time is taken to be of now.
+  const auto filled = fill.Time.IsZero() ? clock_.Now() : fill.Time.Time;
+  Lookup lookup{fill.OrderId, fill.ProductId, fill.Price, filled, {}, retryPeriod_};
   if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
 }
 
@@ -52,7 +57,7 @@ bool GdaxSellOrders::LookUpAndAnswer(const Lookup& lookup) {
     return false;
   }
   if (lookup.price) {
-    Answer(lookup.orderId, *bought, lookup.product, *lookup.price);
+    Answer(lookup.orderId, *bought, lookup.product, *lookup.price, lookup.filled);
     return true;
   }
   // Found over REST: only a buy that is done and filled is answered.
@@ -61,7 +66,7 @@ bool GdaxSellOrders::LookUpAndAnswer(const Lookup& lookup) {
   }
   report_.Log("GDAX buy order " + bought->Id + " of " + bought->ProductId +
               " was filled while the feed was down");
-  Answer(lookup.orderId, *bought, bought->ProductId, bought->Price);
+  Answer(lookup.orderId, *bought, bought->ProductId, bought->Price, lookup.filled);
   return true;
 }
 
@@ -88,22 +93,31 @@ bool GdaxSellOrders::TryCatchUp() {
   }
   catchUpSince_.reset();
   // An order filled in parts has a fill for each; one look at the order tells whether it is
-  // done. The oldest fills come first, so the buys are answered in the order they were made.
+  // done, and its last fill says how long it must be remembered once answered.
+  std::map<std::string, net::Clock::TimePoint> lastFill;
+  for (const gdax::GdaxFill& fill : *fills) {
+    const auto at = fill.CreatedAt.IsZero() ? clock_.Now() : fill.CreatedAt.Time;
+    auto [entry, added] = lastFill.try_emplace(fill.OrderId, at);
+    if (!added) entry->second = std::max(entry->second, at);
+  }
+  // The oldest fills come first, so the buys are answered in the order they were made.
   std::set<std::string> looked;
   for (auto fill = fills->rbegin(); fill != fills->rend(); ++fill) {
     if (answered_.contains(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
     bool pending = false;
     for (const Lookup& lookup : lookups_) pending = pending || lookup.orderId == fill->OrderId;
     if (pending) continue;
-    Lookup lookup{fill->OrderId, fill->ProductId, std::nullopt, {}, retryPeriod_};
+    Lookup lookup{fill->OrderId, fill->ProductId, std::nullopt, lastFill[fill->OrderId], {},
+                  retryPeriod_};
     if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
   }
   return true;
 }
 
 void GdaxSellOrders::Answer(const std::string& id, const gdax::GdaxOrder& bought,
-                            const std::string& product, double price) {
-  if (!answered_.insert(id).second) return;
+                            const std::string& product, double price,
+                            net::Clock::TimePoint filled) {
+  if (!answered_.try_emplace(id, filled).second) return;
   Debt debt;
   debt.order.Type = "limit";
   debt.order.Side = "sell";
@@ -126,7 +140,8 @@ bool GdaxSellOrders::Attempt(Debt& debt) {
   debt.attempted = clock_.Now();
   auto placed = rest_.PostOrder(debt.order);
   if (placed) {
-    accounted_.insert(placed->Id);
+    accounted_.insert_or_assign(
+        placed->Id, placed->CreatedAt.IsZero() ? debt.attempted : placed->CreatedAt.Time);
     return true;
   }
   report_.Error(placed.error());
@@ -144,7 +159,7 @@ net::Result<bool> GdaxSellOrders::FoundOnExchange(const Debt& debt) {
     if (sell.Side == "sell" && sell.ProductId == debt.order.ProductId &&
         sell.Price == debt.order.Price && sell.Size == debt.order.Size &&
         sell.CreatedAt.Time >= debt.attempted - kClockSlack && !accounted_.contains(sell.Id)) {
-      accounted_.insert(sell.Id);
+      accounted_.emplace(sell.Id, sell.CreatedAt.Time);
       report_.Log("GDAX sell order " + sell.Id + " of " + sell.ProductId +
                   " stands after all; it is not placed again");
       return true;
@@ -195,6 +210,17 @@ void GdaxSellOrders::RetryDue() {
       ++debt;
     }
   }
+}
+
+void GdaxSellOrders::Forget(net::Clock::TimePoint since) {
+  // A look at the fills that failed is made again from its own start.
+  if (catchUpSince_) since = std::min(since, *catchUpSince_);
+  std::erase_if(answered_, [&](const auto& entry) { return entry.second < since - kForgetMargin; });
+  // A later look for a sell that a failed attempt placed after all goes back to that attempt.
+  net::Clock::TimePoint earliest = clock_.Now();
+  for (const Debt& debt : owed_) earliest = std::min(earliest, debt.attempted);
+  const auto before = earliest - kClockSlack - kForgetMargin;
+  std::erase_if(accounted_, [&](const auto& entry) { return entry.second < before; });
 }
 
 void GdaxSellOrders::LogOwed() const {

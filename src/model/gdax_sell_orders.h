@@ -12,10 +12,16 @@
 // the last message seen are read over REST (CatchUp). Each filled buy is answered once, whichever
 // way it became known first: a buy answered from the feed is not answered again from REST, and
 // the other way round.
+//
+// What is remembered to keep these promises is forgotten once nothing can meet it again
+// (Forget), so a loop that runs for months holds only its last hour or so: a buy whose fills are
+// older than any later look at the fills can reach, and a sell made long before any owed order
+// was last tried.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,8 +57,15 @@ class GdaxSellOrders {
   // Writes each order still owed, and each filled buy still to look up, to the log, for the user
   // to answer by hand after a stop.
   void LogOwed() const;
+  // Forgets the buys answered whose fills are more than an hour older than `since`, the earliest
+  // time (GDAX's) that a later look at the fills may start from, unless a look from earlier is
+  // still to be made; and the sells placed or matched that are more than an hour older than the
+  // last attempt of every owed order and than now.
+  void Forget(net::Clock::TimePoint since);
 
   std::size_t Owed() const { return owed_.size() + lookups_.size(); }
+  // How many answered buys and accounted sells are remembered.
+  std::size_t Remembered() const { return answered_.size() + accounted_.size(); }
 
  private:
   struct Debt {
@@ -67,8 +80,9 @@ class GdaxSellOrders {
   struct Lookup {
     std::string orderId;
     std::string product;
-    std::optional<double> price;  // the buy's price from the feed; unset when found over REST
-    net::Clock::TimePoint due;    // when it is tried again
+    std::optional<double> price;     // the buy's price from the feed; unset when found over REST
+    net::Clock::TimePoint filled;    // GDAX's time of its last fill known
+    net::Clock::TimePoint due;       // when it is tried again
     std::chrono::milliseconds wait;  // the wait after the next failure
   };
 
@@ -76,10 +90,10 @@ class GdaxSellOrders {
   bool LookUpAndAnswer(const Lookup& lookup);
   // Keeps `lookup` for RetryDue() after a failed lookup.
   void LookUpLater(Lookup lookup);
-  // Answers the filled buy `bought` (whose id is `id`) of `product`, bought at `price`, with a
-  // sell, unless it was answered already.
+  // Answers the filled buy `bought` (whose id is `id`, last filled at `filled`) of `product`,
+  // bought at `price`, with a sell, unless it was answered already.
   void Answer(const std::string& id, const gdax::GdaxOrder& bought, const std::string& product,
-              double price);
+              double price, net::Clock::TimePoint filled);
   // Reads the fills since `catchUpSince_` and answers what they show; false when they could not
   // be read.
   bool TryCatchUp();
@@ -97,8 +111,10 @@ class GdaxSellOrders {
   std::chrono::milliseconds retryPeriod_;
   std::vector<Debt> owed_;
   std::vector<Lookup> lookups_;
-  std::set<std::string> accounted_;  // ids of sell orders this loop placed or matched to a debt
-  std::set<std::string> answered_;   // ids of the buy orders answered with a sell
+  // Sell orders this loop placed or matched to a debt, by id, with the time they were made.
+  std::map<std::string, net::Clock::TimePoint> accounted_;
+  // Buy orders answered with a sell, by id, with the time of their last fill.
+  std::map<std::string, net::Clock::TimePoint> answered_;
   std::optional<net::Clock::TimePoint> catchUpSince_;  // a look at the fills still to make
   net::Clock::TimePoint catchUpDue_{};                 // when it is tried again
 };
