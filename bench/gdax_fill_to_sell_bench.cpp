@@ -105,6 +105,25 @@ void FillToSell(benchmark::State& state, bool tls) {
   }
 }
 
+// The part before any request: the message decoded and printed.
+void BM_GdaxDoneMessageRead(benchmark::State& state) {
+  NoNotices notices;
+  std::ostringstream out;
+  model::GdaxSellReport report(0, out, notices, false);
+  gdax::GdaxMessageDecoder decoder;
+  const std::string text = Done("d7d1b1b8-4b0a-4a53-9d4c-0e5c8a7b1c2d");
+  for (auto _ : state) {
+    auto message = decoder.Decode(text);
+    if (!message) {
+      state.SkipWithError("the message did not decode");
+      break;
+    }
+    report.UserMessage(text, false, message->Title());
+    benchmark::DoNotOptimize(message);
+    if (out.tellp() > (1 << 20)) out.str({});
+  }
+}
+
 void BM_GdaxFillToSell(benchmark::State& state) {
   FillToSell(state, false);
 }
@@ -112,6 +131,7 @@ void BM_GdaxFillToSellTls(benchmark::State& state) {
   FillToSell(state, true);
 }
 
+BENCHMARK(BM_GdaxDoneMessageRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GdaxFillToSell)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GdaxFillToSellTls)->Unit(benchmark::kMicrosecond);
 
