@@ -100,23 +100,26 @@ net::Result<Orders> Client::OpenOrders(const std::string& symbol1, const std::st
   return post(PairPath("open_orders", symbol1, symbol2), {}, DecodeOrders);
 }
 
-net::Result<Orders> Client::ArchivedOrders(const std::string& symbol1, const std::string& symbol2) {
+net::Result<Orders> Client::ArchivedOrders(const std::string& symbol1, const std::string& symbol2,
+                                           ArchiveStatus status) {
   const DateWindow window = LastTwelveMonths(clock_->Now());
-  Form form{{"status", "d"},
+  Form form{{"status", status == ArchiveStatus::Done ? "d" : "cd"},
             {"dateFrom", std::to_string(window.from)},
             {"dateTo", std::to_string(window.to)}};
   return post(PairPath("archived_orders", symbol1, symbol2), std::move(form), DecodeOrders);
 }
 
-net::Result<Orders> Client::ArchivedOrdersAll() {
+net::Result<Orders> Client::ArchivedOrdersAll(std::initializer_list<ArchiveStatus> statuses) {
   auto pairs = CurrencyLimits();
   if (!pairs) return net::Fail(std::move(pairs.error()));
   Orders all;
   for (const Pair& pair : *pairs) {
-    auto orders = ArchivedOrders(pair.Symbol1, pair.Symbol2);
-    if (!orders) return net::Fail(std::move(orders.error()));
-    all.insert(all.end(), std::make_move_iterator(orders->begin()),
-               std::make_move_iterator(orders->end()));
+    for (const ArchiveStatus status : statuses) {
+      auto orders = ArchivedOrders(pair.Symbol1, pair.Symbol2, status);
+      if (!orders) return net::Fail(std::move(orders.error()));
+      all.insert(all.end(), std::make_move_iterator(orders->begin()),
+                 std::make_move_iterator(orders->end()));
+    }
   }
   return all;
 }

@@ -5,6 +5,7 @@
 // symbols: symbol1, the base, and symbol2, the quote.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@
 #include "net/secret.h"
 
 namespace cexio {
+
+// Which closed orders an archive request asks for: "d", executed in full, or "cd", cancelled
+// after a part of them was executed.
+enum class ArchiveStatus { Done, CancelledInPart };
 
 class Client {
  public:
@@ -53,11 +58,15 @@ class Client {
   net::Result<Orders> OpenOrdersAll();
   // The user's open orders of one pair.
   net::Result<Orders> OpenOrders(const std::string& symbol1, const std::string& symbol2);
-  // The user's executed orders of one pair over the last twelve months.
-  net::Result<Orders> ArchivedOrders(const std::string& symbol1, const std::string& symbol2);
-  // The executed orders of every pair of the currency limits, pair after pair in their order; the
-  // first failing request fails the whole with no orders. All ride the same kept-alive connection.
-  net::Result<Orders> ArchivedOrdersAll();
+  // The user's orders of one pair over the last twelve months that were closed as `status`
+  // says: executed in full (the default), or cancelled after a part of them was executed.
+  net::Result<Orders> ArchivedOrders(const std::string& symbol1, const std::string& symbol2,
+                                     ArchiveStatus status = ArchiveStatus::Done);
+  // The archived orders of every pair of the currency limits, pair after pair in their order and
+  // within a pair one list per status in the order given; the first failing request fails the
+  // whole with no orders. All ride the same kept-alive connection.
+  net::Result<Orders> ArchivedOrdersAll(std::initializer_list<ArchiveStatus> statuses = {
+                                            ArchiveStatus::Done});
   // Cancels the order; fails only on a transport error or an error reply.
   net::Status CancelOrder(const std::string& id);
 

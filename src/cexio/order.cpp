@@ -68,6 +68,12 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
       store(net::decode::QuotedFloat(field.value, key), order.Amount);
     } else if (key == "pending") {
       store(net::decode::QuotedFloat(field.value, key), order.Pending);
+    } else if (key == "status") {
+      store(net::decode::Text(field.value, key), order.Status);
+    } else if (key == "remains") {
+      double remains = 0;
+      store(net::decode::QuotedFloat(field.value, key), remains);
+      order.Remains = remains;
     } else if (key == "symbol1") {
       store(net::decode::Text(field.value, key), order.Symbol1);
     } else if (key == "symbol2") {

@@ -2,6 +2,7 @@
 // archive lists.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +19,16 @@ std::string_view String(Side side);
 Side NewSide(std::string_view text);
 
 struct Order {
-  std::string Id;       // "id", a JSON string
-  std::string Type;     // "type": "buy" or "sell"
-  double Price = 0;     // "price", a decimal inside a string: the limit price
-  double Amount = 0;    // "amount", a decimal inside a string, in symbol1
-  double Pending = 0;   // "pending", a decimal inside a string: not yet executed
+  std::string Id;      // "id", a JSON string
+  std::string Type;    // "type": "buy" or "sell"
+  double Price = 0;    // "price", a decimal inside a string: the limit price
+  double Amount = 0;   // "amount", a decimal inside a string, in symbol1
+  double Pending = 0;  // "pending", a decimal inside a string: not yet executed
+  // On archived orders: "status", how the order was closed ("d" executed in full, "c" cancelled,
+  // "cd" cancelled after a part was executed), and "remains", a decimal inside a string, what was
+  // not executed; unknown when the member is missing.
+  std::string Status;
+  std::optional<double> Remains;
   std::string Symbol1;  // "symbol1", the base currency ("BTC")
   std::string Symbol2;  // "symbol2", the quote currency
 

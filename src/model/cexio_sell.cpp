@@ -7,8 +7,24 @@
 #include "cexio/endpoint.h"
 #include "model/cexio.h"
 #include "model/exchanges.h"
+#include "pricing/decimal.h"
 
 namespace model {
+
+namespace {
+
+// What was executed of a closed order: all of it when it was executed in full; of an order
+// cancelled after a part was executed, its amount less what remained, and nothing when the
+// remainder is not given.
+double ExecutedAmount(const cexio::Order& order) {
+  if (order.Status != "cd") return order.Amount;
+  if (!order.Remains) return 0;
+  const pricing::Decimal executed =
+      pricing::Decimal(order.Amount) - pricing::Decimal(*order.Remains);
+  return executed.IsPositive() ? executed.ToDouble() : 0;
+}
+
+}  // namespace
 
 CexIoSellPart::CexIoSellPart(const Services& services) : services_(services) {}
 
@@ -61,15 +77,20 @@ net::Result<std::vector<bool>> CexIoSellPart::WereExecuted(const std::vector<Pol
 }
 
 net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
-  auto archive = client_->ArchivedOrdersAll();
+  // Orders cancelled after a part of them was executed are read too: a buy that the ladder
+  // cancelled while it was half filled still owes a sell for that half.
+  auto archive = client_->ArchivedOrdersAll(
+      {cexio::ArchiveStatus::Done, cexio::ArchiveStatus::CancelledInPart});
   if (!archive) return net::Fail(std::move(archive.error()));
   std::vector<PolledFill> fills;
   fills.reserve(archive->size());
   for (const cexio::Order& order : *archive) {
-    // The archive lists whole executed orders: the order's id is the fill's identity, and its
-    // amount was executed at its limit price.
-    fills.push_back(PolledFill{order.Id, order.Id, NewOrderSide(order.Type),
-                               encodePair(order.Symbol1, order.Symbol2), order.Amount, order.Price,
+    // The archive lists whole closed orders, never their parts: the order's id is the fill's
+    // identity, and what was executed of it was executed at its limit price.
+    const double executed = ExecutedAmount(order);
+    fills.push_back(PolledFill{order.Id, order.Id,
+                               executed > 0 ? NewOrderSide(order.Type) : OrderSide::None,
+                               encodePair(order.Symbol1, order.Symbol2), executed, order.Price,
                                cexio::EncodeOrder(order)});
   }
   return fills;

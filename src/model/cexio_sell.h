@@ -1,7 +1,8 @@
 // CEX.IO's own part of the polling sell loop: the open orders of all pairs, an order that left
 // the open list found in its pair's archive counted as executed, one fill per executed order of
-// the archive (CEX.IO lists whole orders, never their parts), and limit sell orders through the
-// REST client. A fill without a known side is printed but not notified.
+// the archive (CEX.IO lists whole orders, never their parts) and one per order cancelled after a
+// part of it was executed, for that part, and limit sell orders through the REST client. A fill
+// without a known side, or of nothing, is printed but not notified.
 #pragma once
 
 #include <memory>

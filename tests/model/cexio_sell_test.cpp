@@ -104,6 +104,20 @@ TEST_F(CexIoSellTest, BuyExecutedBetweenTwoPassesGetsExactlyOneSell) {
   EXPECT_THAT(Notices("message"), testing::Contains(Printed(buy, "buy", "7000", "0.5", "BTC-EUR")));
 }
 
+TEST_F(CexIoSellTest, BuyCancelledAfterAPartWasExecutedGetsOneSellForThatPart) {
+  const std::string buy = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  const std::string untouched = cex.AddOpenOrder("BTC", "EUR", "buy", "6900", "0.50000000");
+  before[2] = [&] {
+    cex.CancelInPart(buy, "0.20000000");
+    cex.CancelInPart(untouched, "0.00000000");
+  };
+  passes = 4;
+  ASSERT_TRUE(Sell(2));
+  EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/EUR", "0.2", "7350"}));
+  EXPECT_THAT(Notices("title"),
+              testing::Contains("CEX.IO - Done Buy (Reason: Filled 0.200000 qty)"));
+}
+
 TEST_F(CexIoSellTest, WhatWasExecutedBeforeTheStartIsNeverAnswered) {
   cex.Fill(cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000"));
   ASSERT_TRUE(Sell(2));

@@ -63,18 +63,23 @@ std::string OrderJson(const FakeCexIo::OpenOrder& order) {
          R"(", "symbol2": ")" + order.symbol2 + R"("})";
 }
 
-// An executed order as the archive lists it.
-std::string ArchivedJson(const FakeCexIo::OpenOrder& order) {
+// A closed order as the archive lists it: executed in full (status "d"), or cancelled after
+// `executed` of it was executed ("cd").
+std::string ArchivedJson(const FakeCexIo::OpenOrder& order, const std::string& status = "d",
+                         const std::string& executed = "") {
   const std::string& s1 = order.symbol1;
   const std::string& s2 = order.symbol2;
-  const std::string total = Fixed(Number(order.amount) * Number(order.price), 2);
+  const std::string done = executed.empty() ? order.amount : executed;
+  const std::string remains = Fixed(Number(order.amount) - Number(done), 8);
+  const std::string total = Fixed(Number(done) * Number(order.price), 2);
   return R"({"id": ")" + order.id + R"(", "type": ")" + order.type +
          R"(", "time": "2017-12-01T14:59:00.356Z", "lastTxTime": "2017-12-01T15:00:00.361Z",)"
-         R"( "lastTx": "22347875", "pos": null, "status": "d", "symbol1": ")" +
-         s1 + R"(", "symbol2": ")" + s2 + R"(", "amount": ")" + order.amount + R"(", "price": ")" +
-         order.price + R"(", "fa:)" + s2 + R"(": "0.00", "ta:)" + s2 + R"(": ")" + total +
-         R"(", "remains": "0.00000000", "a:)" + s1 + R"(:cds": ")" + order.amount + R"(", "a:)" +
-         s2 + R"(:cds": ")" + total + R"(", "f:)" + s2 +
+         R"( "lastTx": "22347875", "pos": null, "status": ")" +
+         status + R"(", "symbol1": ")" + s1 + R"(", "symbol2": ")" + s2 + R"(", "amount": ")" +
+         order.amount + R"(", "price": ")" + order.price + R"(", "fa:)" + s2 +
+         R"(": "0.00", "ta:)" + s2 + R"(": ")" + total + R"(", "remains": ")" + remains +
+         R"(", "a:)" + s1 + R"(:cds": ")" + done + R"(", "a:)" + s2 + R"(:cds": ")" + total +
+         R"(", "f:)" + s2 +
          R"(:cds": "0.00", "tradingFeeMaker": "0", "tradingFeeTaker": "0.2",)"
          R"( "tradingFeeStrategy": "Promo000Maker", "orderId": ")" +
          order.id + R"("})";
@@ -131,6 +136,16 @@ std::string FakeCexIo::Fill(const std::string& id) {
   auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
   if (order == open_.end()) return "";
   std::string json = ArchivedJson(*order);
+  archive_[order->symbol1 + "/" + order->symbol2].push_front(json);
+  open_.erase(order);
+  return json;
+}
+
+std::string FakeCexIo::CancelInPart(const std::string& id, const std::string& executed) {
+  std::lock_guard lock(mutex_);
+  auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
+  if (order == open_.end()) return "";
+  std::string json = ArchivedJson(*order, "cd", executed);
   archive_[order->symbol1 + "/" + order->symbol2].push_front(json);
   open_.erase(order);
   return json;
@@ -254,8 +269,8 @@ std::string FakeCexIo::Check(const FakeRequest& request, const Call& call) {
     return "Invalid Signature";
   }
   if (segments[0] == "archived_orders" &&
-      (call.Value("status") != "d" || !Digits(call.Value("dateFrom")) ||
-       !Digits(call.Value("dateTo")))) {
+      ((call.Value("status") != "d" && call.Value("status") != "cd") ||
+       !Digits(call.Value("dateFrom")) || !Digits(call.Value("dateTo")))) {
     return "Invalid archive query " + call.body;
   }
   return "";
@@ -286,7 +301,7 @@ FakeResponse FakeCexIo::Answer(const Call& call) {
   if (operation == "place_order" && paired) return PlaceOrder(segments[1], segments[2], call);
   if (operation == "cancel_order" && segments.size() == 1) return CancelOrder(call);
   if (operation == "open_orders" && (paired || segments.size() == 1)) return OpenOrderList(pair);
-  if (operation == "archived_orders" && paired) return Archive(pair);
+  if (operation == "archived_orders" && paired) return Archive(pair, call.Value("status"));
   return HtmlPage(404);
 }
 
@@ -327,10 +342,11 @@ FakeResponse FakeCexIo::OpenOrderList(const std::string& pair) const {
   return FakeResponse::Json(body + "]");
 }
 
-FakeResponse FakeCexIo::Archive(const std::string& pair) const {
+FakeResponse FakeCexIo::Archive(const std::string& pair, const std::string& status) const {
   std::string body = "[";
   if (auto listed = archive_.find(pair); listed != archive_.end()) {
     for (const auto& json : listed->second) {
+      if (json.find(R"("status": ")" + status + '"') == std::string::npos) continue;
       if (body.size() > 1) body += ", ";
       body += json;
     }

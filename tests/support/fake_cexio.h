@@ -91,7 +91,11 @@ class FakeCexIo {
   // Executes the open order `id` in full: it leaves the open list and goes on top of its pair's
   // archive, in the documented shape. Returns the archived order's JSON; "" when there is none.
   std::string Fill(const std::string& id);
-  // Adds a raw archived order (a JSON object) on top of a pair's archive ("BTC/EUR").
+  // Cancels the open order `id` after `executed` of it was executed: it goes on top of its pair's
+  // archive with the status "cd". Returns the archived order's JSON; "" when there is none.
+  std::string CancelInPart(const std::string& id, const std::string& executed);
+  // Adds a raw archived order (a JSON object) on top of a pair's archive ("BTC/EUR"); the
+  // archive lists it under the status its "status" member names.
   void AddArchived(const std::string& pair, std::string json);
 
   // --- Scripting ---
@@ -124,7 +128,8 @@ class FakeCexIo {
   FakeResponse PlaceOrder(const std::string& symbol1, const std::string& symbol2, const Call& call);
   FakeResponse CancelOrder(const Call& call);
   FakeResponse OpenOrderList(const std::string& pair) const;
-  FakeResponse Archive(const std::string& pair) const;
+  // The pair's archived orders of one status ("d", "cd").
+  FakeResponse Archive(const std::string& pair, const std::string& status) const;
   FakeResponse Limits() const;
 
   Credentials credentials_;
