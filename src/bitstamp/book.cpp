@@ -100,8 +100,8 @@ net::Result<std::vector<BookEntry>> CheckedBookSide(std::string_view body, BookS
   auto root = net::decode::Parse(parser, body);
   simdjson::dom::object object;
   // A body that is not a JSON object, or an error reply: the full decoders say what is wrong.
-  if (!root || (root->get(object) == simdjson::SUCCESS &&
-                object["reason"].error() == simdjson::SUCCESS)) {
+  if (!root ||
+      (root->get(object) == simdjson::SUCCESS && object["reason"].error() == simdjson::SUCCESS)) {
     if (auto status = CheckReply(body); !status) return net::Fail(std::move(status.error()));
     auto book = DecodeOrderBook(body);
     if (!book) return net::Fail(std::move(book.error()));

@@ -3,6 +3,7 @@
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/src.hpp>
+#include <charconv>
 #include <cstdint>
 
 namespace net {
@@ -142,6 +143,36 @@ bool JsonStream::Finish() {
     if (ec || !impl_->parser.done()) impl_->failed = true;
   }
   return !impl_->failed;
+}
+
+std::optional<double> ReadJsonNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  const std::size_t intStart = i;
+  const std::size_t intDigits = digits();
+  if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0')) return std::nullopt;
+  bool integer = true;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    integer = false;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    integer = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != text.size() || (integer && intDigits > 18)) return std::nullopt;
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
 }
 
 Error UnreadableBook(std::string_view kept) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,11 @@ class JsonStream : public BodySink {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The value of a JSON number's text, as simdjson reads it; nothing for text that is no JSON
+// number, a value beyond the range of a double, or an integer of more than 18 digits (which
+// simdjson may read otherwise), all of which the full decoders judge.
+std::optional<double> ReadJsonNumber(std::string_view text);
 
 // The error for a big reply that is not the book it should be, when too little of it is kept
 // to say more: one line naming the start of `kept`.
