@@ -101,9 +101,8 @@ bool BookSideReader::Scalar(std::size_t depth, net::JsonKind kind, std::string_v
 bool BookSideReader::Root(net::JsonKind kind, std::string_view text) {
   switch (role_) {
     case Role::Wanted:
-      if (kind != net::JsonKind::Null) return false;
-      entries_.clear();  // a null side has no entries
-      return true;
+      // A null side adds nothing; one given before it stands, as in the full decoder.
+      return kind == net::JsonKind::Null;
     case Role::Other:
       return kind == net::JsonKind::Null;
     case Role::Sequence:

@@ -4,6 +4,7 @@
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/src.hpp>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace net {
@@ -84,8 +85,19 @@ struct Handler {
   bool on_uint64(std::uint64_t, json::string_view text, json::error_code& ec) {
     return Whole(std::string_view(text.data(), text.size()), JsonKind::Number, ec);
   }
-  bool on_double(double, json::string_view text, json::error_code& ec) {
-    return Whole(std::string_view(text.data(), text.size()), JsonKind::Number, ec);
+  // Numbers that simdjson refuses are refused alike: an integer beyond 64 bits (which arrives
+  // here as a double) and a value beyond the range of a double.
+  bool on_double(double value, json::string_view text, json::error_code& ec) {
+    if (!std::isfinite(value)) return Check(false, ec);
+    const std::string_view last(text.data(), text.size());
+    const auto integer = [](std::string_view t) {
+      return t.find_first_of(".eE") == std::string_view::npos;
+    };
+    if (integer(part) && integer(last)) {
+      part.clear();
+      return Check(false, ec);
+    }
+    return Whole(last, JsonKind::Number, ec);
   }
   bool on_bool(bool value, json::error_code& ec) {
     return Check(visitor->Scalar(depth, JsonKind::Bool, value ? "true" : "false"), ec);
@@ -104,7 +116,14 @@ bool IsSpace(char c) {
 }  // namespace
 
 struct JsonStream::Impl {
-  explicit Impl(JsonVisitor& visitor) : parser(json::parse_options{}, visitor) {}
+  explicit Impl(JsonVisitor& visitor) : parser(Options(), visitor) {}
+
+  // Nesting as deep as simdjson takes it.
+  static json::parse_options Options() {
+    json::parse_options options;
+    options.max_depth = 1024;
+    return options;
+  }
 
   json::basic_parser<Handler> parser;
   bool failed = false;
