@@ -399,4 +399,19 @@ TEST(CheckReply, OnlyStatus200Succeeds) {
   }
 }
 
+// Of a long error body read by a sink only the start is kept: it is named on one line.
+TEST(CheckReply, NamesTheStartOfACutBody) {
+  net::HttpResponse response;
+  response.status = 502;
+  response.body = "<html>\n<body>Bad Gateway" + std::string(70'000, ' ');
+  response.cut = true;
+  auto status = gdax::CheckReply(response);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_THAT(status.error().message,
+              StartsWith("gdax: HTTP status 502: <html> <body>Bad Gateway"));
+  EXPECT_EQ(status.error().message.find('\n'), std::string::npos);
+  EXPECT_LT(status.error().message.size(), 300u);
+  EXPECT_FALSE(status.error().refused);
+}
+
 }  // namespace
