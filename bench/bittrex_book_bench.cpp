@@ -1,11 +1,13 @@
-// Reading a deep Bittrex order book reply (up to 10^5 entries of one side): the envelope and the
-// decoding into numbers, as GetOrderBook runs them on every reply.
+// Reading a deep Bittrex order book reply (up to 10^5 entries of one side): by the full decoder
+// (the envelope and the records), and by the streaming reader that GetOrderBook runs on every
+// reply as it arrives.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 
+#include "bittrex/book_reader.h"
 #include "bittrex/envelope.h"
 #include "bittrex/records.h"
 
@@ -37,6 +39,18 @@ void BM_DecodeOrderBook(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DecodeOrderBook)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_StreamOrderBook(benchmark::State& state) {
+  net::HttpResponse response{200, {}, BookReply(static_cast<std::size_t>(state.range(0)))};
+  for (auto _ : state) {
+    auto book = bittrex::DecodeBookReply(response);
+    benchmark::DoNotOptimize(book);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(response.body.size()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_StreamOrderBook)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -45,8 +45,7 @@ void BM_DecodeGdaxBook(benchmark::State& state) {
 BENCHMARK(BM_DecodeGdaxBook)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeGdaxBookSide(benchmark::State& state) {
-  std::string body = BookReply(static_cast<std::size_t>(state.range(0)));
-  body.reserve(body.size() + 64);  // the padding the HTTP layer leaves for in-place parsing
+  const std::string body = BookReply(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     auto bids = gdax::DecodeBookSide(body, gdax::GdaxBookSide::Bids);
     benchmark::DoNotOptimize(bids);

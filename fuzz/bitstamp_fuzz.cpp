@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bitstamp/book.h"
+#include "bitstamp/book_reader.h"
 #include "bitstamp/order.h"
 #include "bitstamp/reply.h"
 #include "bitstamp/ticker.h"
@@ -13,7 +14,13 @@ namespace {
 
 void BookSide(const std::string& body, bitstamp::BookSide side) {
   fuzz::CompareBookSides(
-      body, [side](const std::string& text) { return bitstamp::DecodeBookSide(text, side); },
+      body,
+      [&](const std::vector<std::string_view>& pieces) {
+        bitstamp::BookSideReader reader(side);
+        for (std::string_view piece : pieces) reader.Write(piece);
+        return reader.Finish(body, true);
+      },
+      [side](const std::string& text) { return bitstamp::CheckedBookSide(text, side); },
       [](const bitstamp::BookEntry& e) { return e.Price(); },
       [](const bitstamp::BookEntry& e) { return e.Size(); });
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bittrex/book_reader.h"
 #include "bittrex/envelope.h"
 #include "bittrex/records.h"
 #include "bittrex/time.h"
@@ -16,6 +17,25 @@ net::Result<T> Decode(const std::string& body, Read read) {
   response.status = 200;
   response.body = body;
   return bittrex::DecodeReply<T>(response, read);
+}
+
+// The order book read as it arrives, compared with the full decoder.
+void BookReply(const std::string& body) {
+  net::HttpResponse response;
+  response.status = 200;
+  response.body = body;
+  fuzz::CompareBookSides(
+      body,
+      [&](const std::vector<std::string_view>& pieces) {
+        bittrex::BookReader reader;
+        for (std::string_view piece : pieces) reader.Write(piece);
+        return reader.Finish(response);
+      },
+      [](const std::string& text) {
+        return Decode<std::vector<bittrex::BittrexBookEntry>>(text, bittrex::ReadBook);
+      },
+      [](const bittrex::BittrexBookEntry& e) { return e.Rate; },
+      [](const bittrex::BittrexBookEntry& e) { return e.Quantity; });
 }
 
 }  // namespace
@@ -34,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Use(Decode<std::vector<bittrex::BittrexMarketSummary>>(body, bittrex::ReadSummaries));
       break;
     case 3:
-      fuzz::Use(Decode<std::vector<bittrex::BittrexBookEntry>>(body, bittrex::ReadBook));
+      BookReply(body);
       break;
     case 4:
       fuzz::Use(Decode<std::string>(body, bittrex::ReadUuid));

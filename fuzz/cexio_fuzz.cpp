@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cexio/book.h"
+#include "cexio/book_reader.h"
 #include "cexio/limits.h"
 #include "cexio/order.h"
 #include "cexio/reply.h"
@@ -13,7 +14,13 @@ namespace {
 
 void BookSide(const std::string& body, cexio::BookSide side) {
   fuzz::CompareBookSides(
-      body, [side](const std::string& text) { return cexio::DecodeBookSide(text, side); },
+      body,
+      [&](const std::vector<std::string_view>& pieces) {
+        cexio::BookSideReader reader(side);
+        for (std::string_view piece : pieces) reader.Write(piece);
+        return reader.Finish(body, true);
+      },
+      [side](const std::string& text) { return cexio::CheckedBookSide(text, side); },
       [](const cexio::BookEntry& e) { return e.Price(); },
       [](const cexio::BookEntry& e) { return e.Size(); });
 }

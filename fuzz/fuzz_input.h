@@ -1,6 +1,6 @@
 // The shape every fuzz target reads its input in: the first byte picks which decoder gets the
 // rest, which arrives as a reply body the way the HTTP layer leaves one (sometimes with simdjson's
-// padding spare in its buffer, so that the in-place parse is tried too).
+// padding spare in its buffer).
 #pragma once
 
 #include <simdjson.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -36,27 +37,34 @@ void Use(const T& value) {
   asm volatile("" : : "r"(&value) : "memory");
 }
 
-// A book side read twice: once from a body with padding spare, which the quick one-pass reader
-// may take, and once from a body without, which only the full decoder reads. The quick reader
-// skips the other side unread, so it may accept what the full one refuses; whatever the full one
-// accepts, the quick one must read alike. `price` and `size` read one entry.
-template <class Decode, class Price, class Size>
-void CompareBookSides(const std::string& body, Decode decode, Price price, Size size) {
-  std::string padded = body;
-  padded.reserve(body.size() + simdjson::SIMDJSON_PADDING);
-  std::string bare;
-  bare.reserve(body.size());
-  bare.assign(body);
-  if (bare.capacity() >= bare.size() + simdjson::SIMDJSON_PADDING) return;  // short: no way to tell
-  const auto quick = decode(padded);
-  const auto full = decode(bare);
-  if (!full) return;
-  if (!quick || quick->size() != full->size()) std::abort();
-  for (std::size_t i = 0; i < full->size(); ++i) {
-    if (price((*quick)[i]) != price((*full)[i]) || size((*quick)[i]) != size((*full)[i])) {
-      std::abort();
+// The pieces a body may arrive in: whole, or in pieces of 3 bytes.
+inline std::vector<std::string_view> Pieces(std::string_view body, bool small) {
+  if (!small) return {body};
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0; at < body.size(); at += 3) pieces.push_back(body.substr(at, 3));
+  return pieces;
+}
+
+// A book side read by the streaming reader (`read(pieces)`), from the body whole and in small
+// pieces, and by the full decoders (`full(body)`). The streaming reader must read alike however
+// the body arrives. It skips the other side unread, so it may accept what the full decoders
+// refuse; whatever they accept, it must read alike. `price` and `size` read one entry.
+template <class Read, class Full, class Price, class Size>
+void CompareBookSides(const std::string& body, Read read, Full full, Price price, Size size) {
+  const auto whole = read(Pieces(body, false));
+  const auto pieces = read(Pieces(body, true));
+  const auto same = [&](const auto& a, const auto& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return a.error().message == b.error().message;
+    if (a->size() != b->size()) return false;
+    for (std::size_t i = 0; i < a->size(); ++i) {
+      if (price((*a)[i]) != price((*b)[i]) || size((*a)[i]) != size((*b)[i])) return false;
     }
-  }
+    return true;
+  };
+  if (!same(whole, pieces)) std::abort();
+  const auto checked = full(body);
+  if (checked && !same(whole, checked)) std::abort();
 }
 
 }  // namespace fuzz

@@ -4,6 +4,7 @@
 
 #include "fuzz_input.h"
 #include "gdax/book.h"
+#include "gdax/book_reader.h"
 #include "gdax/fill.h"
 #include "gdax/order.h"
 #include "gdax/product.h"
@@ -15,7 +16,13 @@ namespace {
 
 void BookSide(const std::string& body, gdax::GdaxBookSide side) {
   fuzz::CompareBookSides(
-      body, [side](const std::string& text) { return gdax::DecodeBookSide(text, side); },
+      body,
+      [&](const std::vector<std::string_view>& pieces) {
+        gdax::BookSideReader reader(side);
+        for (std::string_view piece : pieces) reader.Write(piece);
+        return reader.Finish(body, true);
+      },
+      [side](const std::string& text) { return gdax::CheckedBookSide(text, side); },
       [](const gdax::GdaxPriceSize& e) { return e.Price; },
       [](const gdax::GdaxPriceSize& e) { return e.Size; });
 }

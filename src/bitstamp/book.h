@@ -1,6 +1,6 @@
 // A market's order book as Bitstamp reports it: bids and asks as lists of [price, amount] pairs
-// of decimal strings. Real books hold some 10^5 entries, so entries are read straight from the
-// simdjson document into numbers.
+// of decimal strings. Real books hold some 10^5 entries, so entries are read straight into
+// numbers.
 #pragma once
 
 #include <string>
@@ -39,9 +39,12 @@ net::Result<OrderBook> DecodeOrderBook(std::string_view body);
 
 enum class BookSide { Bids, Asks };
 
-// One side of the book from a reply body, with the errors of CheckReply and DecodeOrderBook; the
-// other side only has to be there and is not read. The body is parsed once, in place when it
-// has simdjson's padding spare in its capacity, as the HTTP layer leaves it.
-net::Result<std::vector<BookEntry>> DecodeBookSide(const std::string& body, BookSide side);
+// One side of the book from a whole reply body, with the errors of CheckReply and
+// DecodeOrderBook; the other side only has to be there and is not read. The body is read in one
+// streaming pass (BookSideReader), as a reply is read while it arrives.
+net::Result<std::vector<BookEntry>> DecodeBookSide(std::string_view body, BookSide side);
+
+// The same by the full decoders, for the replies the streaming pass does not take.
+net::Result<std::vector<BookEntry>> CheckedBookSide(std::string_view body, BookSide side);
 
 }  // namespace bitstamp

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bitstamp/book_reader.h"
 #include "bitstamp/reply.h"
 
 namespace bitstamp {
@@ -35,7 +36,8 @@ Client::Client(std::string url, std::string key, std::string secret, std::string
       nonces_(clock) {}
 
 template <class Decode>
-auto Client::send(std::string_view path, Form form, Decode&& decode, bool once) {
+auto Client::send(std::string_view path, Form form, Decode&& decode, bool once,
+                  net::BodySink* sink) {
   const std::string nonce = std::to_string(nonces_.Next());
   net::SignedRequest request;
   request.http.method = "POST";
@@ -43,6 +45,7 @@ auto Client::send(std::string_view path, Form form, Decode&& decode, bool once) 
   request.http.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
   request.http.body = SignedBody(std::move(form), Key, Secret, CustomerId, nonce);
   request.http.once = once;
+  request.http.sink = sink;
   request.secrets = {Key, Secret, Sign(nonce + CustomerId + Key, Secret)};
   return pipeline_->Call(request, std::forward<Decode>(decode));
 }
@@ -71,10 +74,14 @@ net::Result<OrderBook> Client::OrderBook(const std::string& market) {
 
 net::Result<std::vector<BookEntry>> Client::OrderBookSide(const std::string& market,
                                                           BookSide side) {
+  // The body is read as it arrives; only the asked side's entries are kept.
+  BookSideReader reader(side);
   return send(
       MarketPath("order_book", market), {},
-      [side](const net::HttpResponse& response) { return DecodeBookSide(response.body, side); },
-      false);
+      [&reader](const net::HttpResponse& response) {
+        return reader.Finish(response.body, !response.cut);
+      },
+      false, &reader);
 }
 
 net::Result<Order> Client::limitOrder(std::string_view side, const std::string& market,

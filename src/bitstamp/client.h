@@ -65,7 +65,8 @@ class Client {
                       net::Result<T> (*decode)(std::string_view body), bool once = false);
   // The same with `decode` given the whole response, error-reply check included.
   template <class Decode>
-  auto send(std::string_view path, Form form, Decode&& decode, bool once);
+  auto send(std::string_view path, Form form, Decode&& decode, bool once,
+            net::BodySink* sink = nullptr);
   net::Result<Order> limitOrder(std::string_view side, const std::string& market, double amount,
                                 double price);
 

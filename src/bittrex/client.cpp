@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "bittrex/book_reader.h"
 #include "bittrex/envelope.h"
 
 namespace bittrex {
@@ -34,17 +35,23 @@ BittrexClient::BittrexClient(std::string url, std::string key, std::string secre
       pipeline_(std::make_unique<net::Pipeline>(WithLimit(std::move(options)), clock)),
       nonces_(clock) {}
 
-template <class T, class Read>
-net::Result<T> BittrexClient::call(net::SignedRequest request, Read read) {
+template <class Decode>
+std::invoke_result_t<Decode, const net::HttpResponse&> BittrexClient::send(
+    net::SignedRequest request, Decode decode) {
   request.http.method = "GET";
   request.http.headers.push_back({"Accept", "application/json"});
-  auto result = pipeline_->Call(request, [&read](const net::HttpResponse& response) {
-    return DecodeReply<T>(response, read);
-  });
+  auto result = pipeline_->Call(request, decode);
   if (!result && !result.error().refused && result.error().message.ends_with(kTimeLimitExceeded)) {
     result.error().message = "timeout on reading data from Bittrex API";
   }
   return result;
+}
+
+template <class T, class Read>
+net::Result<T> BittrexClient::call(net::SignedRequest request, Read read) {
+  return send(std::move(request), [&read](const net::HttpResponse& response) {
+    return DecodeReply<T>(response, read);
+  });
 }
 
 template <class T, class Read>
@@ -91,7 +98,13 @@ net::Result<std::vector<BittrexBookEntry>> BittrexClient::GetOrderBook(const std
   const Query query{{"market", UpperMarket(market)},
                     {"type", std::string(BookType(type))},
                     {"depth", std::to_string(BookDepth(depth))}};
-  return publicCall<std::vector<BittrexBookEntry>>("public/getorderbook", query, ReadBook);
+  // The body is read as it arrives; only the entries' numbers are kept.
+  BookReader reader;
+  net::SignedRequest request;
+  request.http.url = PublicUrl(URL, "public/getorderbook", query);
+  request.http.sink = &reader;
+  return send(std::move(request),
+              [&reader](const net::HttpResponse& response) { return reader.Finish(response); });
 }
 
 net::Result<std::string> BittrexClient::limitOrder(std::string_view path, const std::string& market,

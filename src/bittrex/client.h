@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "bittrex/records.h"
@@ -64,6 +65,10 @@ class BittrexClient {
   net::Result<BittrexOrderDetail> GetOrder(const std::string& uuid);
 
  private:
+  // Sends a GET of `url` and returns `decode(response)`.
+  template <class Decode>
+  std::invoke_result_t<Decode, const net::HttpResponse&> send(net::SignedRequest request,
+                                                              Decode decode);
   // Sends a GET of `url` and reads the envelope's "result" with `read`.
   template <class T, class Read>
   net::Result<T> call(net::SignedRequest request, Read read);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cexio/book_reader.h"
 #include "cexio/reply.h"
 #include "net/decode.h"
 
@@ -105,7 +106,13 @@ net::Result<OrderBook> DecodeOrderBook(std::string_view body) {
   return net::decode::Reply<OrderBook>(body, ReadOrderBook);
 }
 
-net::Result<std::vector<BookEntry>> DecodeBookSide(const std::string& body, BookSide side) {
+net::Result<std::vector<BookEntry>> DecodeBookSide(std::string_view body, BookSide side) {
+  BookSideReader reader(side);
+  reader.Write(body);
+  return reader.Finish(body, true);
+}
+
+net::Result<std::vector<BookEntry>> CheckedBookSide(std::string_view body, BookSide side) {
   simdjson::dom::parser parser;
   auto root = net::decode::Parse(parser, body);
   simdjson::dom::object object;

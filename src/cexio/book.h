@@ -1,6 +1,6 @@
 // A pair's order book as CEX.IO reports it: bids and asks as lists of [price, amount] pairs of
-// plain JSON numbers. Real books hold many thousand entries, so entries are read straight from
-// the simdjson document into numbers.
+// plain JSON numbers. Real books hold many thousand entries, so entries are read straight into
+// numbers.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +43,13 @@ net::Result<OrderBook> DecodeOrderBook(std::string_view body);
 
 enum class BookSide { Bids, Asks };
 
-// One side of the book from a reply body, with the errors of CheckReply and DecodeOrderBook for
-// everything but a plain book; of a plain book only the asked side is read (the other only has
-// to be there). The body is parsed once, in place when it has simdjson's padding spare.
-net::Result<std::vector<BookEntry>> DecodeBookSide(const std::string& body, BookSide side);
+// One side of the book from a whole reply body, with the errors of CheckReply and DecodeOrderBook
+// for everything but a plain book; of a plain book only the asked side is read (the other only
+// has to be there). The body is read in one streaming pass (BookSideReader), as a reply is read
+// while it arrives.
+net::Result<std::vector<BookEntry>> DecodeBookSide(std::string_view body, BookSide side);
+
+// The same by the full decoders, for the replies the streaming pass does not take.
+net::Result<std::vector<BookEntry>> CheckedBookSide(std::string_view body, BookSide side);
 
 }  // namespace cexio

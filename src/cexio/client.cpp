@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cexio/book_reader.h"
 #include "cexio/reply.h"
 
 namespace cexio {
@@ -74,9 +75,12 @@ net::Result<std::vector<BookEntry>> Client::OrderBookSide(const std::string& sym
   net::SignedRequest request;
   request.http.method = "GET";
   request.http.url = JoinUrl(URL, PairPath("order_book", symbol1, symbol2));
-  // The error-reply check is part of the one pass over the body.
-  return pipeline_->Call(request, [side](const net::HttpResponse& response) {
-    return DecodeBookSide(response.body, side);
+  // The body is read as it arrives; only the asked side's entries are kept. The error-reply
+  // check is part of the one pass over it.
+  BookSideReader reader(side);
+  request.http.sink = &reader;
+  return pipeline_->Call(request, [&reader](const net::HttpResponse& response) {
+    return reader.Finish(response.body, !response.cut);
   });
 }
 

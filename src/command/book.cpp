@@ -69,9 +69,9 @@ int BookCommand::Run(const std::vector<std::string>& /*args*/) {
   if (!book) return ReturnError(book.error());
   RoundPrices(exchange, *client, options->market, *book);
   SortBySize(*book);
-  const auto text = EncodeBook(*book, true);
-  if (!text) return ReturnError(text.error());
-  PrintLine(*Services().out, *text);
+  if (auto written = WriteBook(*Services().out, *book, true); !written) {
+    return ReturnError(written.error());
+  }
   return 0;
 }
 

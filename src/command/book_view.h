@@ -25,6 +25,10 @@ void SortBySize(model::Book& book);
 // Fails on a price or size that JSON cannot hold (NaN, infinite).
 net::Result<std::string> EncodeBook(const model::Book& book, bool emptyAsNull);
 
+// Writes EncodeBook(book, emptyAsNull) and a line end to `out` piece by piece, never holding the
+// whole text; on a value JSON cannot hold it fails with EncodeBook's error and writes nothing.
+net::Status WriteBook(std::ostream& out, const model::Book& book, bool emptyAsNull);
+
 // Writes `text` and a line end to `out`.
 void PrintLine(std::ostream& out, std::string_view text);
 

@@ -1,8 +1,6 @@
 #include "gdax/book.h"
 
-#include <charconv>
-#include <optional>
-
+#include "gdax/book_reader.h"
 #include "gdax/fields.h"
 #include "net/decode.h"
 
@@ -67,153 +65,15 @@ net::Status ReadSide(simdjson::dom::element element, std::string_view name,
   return {};
 }
 
-namespace ondemand = simdjson::ondemand;
-
-// Whether `value` is null; nothing for a damaged literal such as "nul" or "nulx", which the full
-// pass then refuses. is_null() reports that as an error, which a plain conversion to bool would
-// throw.
-std::optional<bool> IsNull(ondemand::value& value) {
-  bool null = false;
-  if (value.is_null().get(null) != simdjson::SUCCESS) return std::nullopt;
-  return null;
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// True when `text` is one JSON number token, as the full pass reads numbers inside strings:
-// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool IsJsonNumber(std::string_view text) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
-    return i > start;
-  };
-  if (i < text.size() && text[i] == '-') ++i;
-  if (i < text.size() && text[i] == '0') {
-    ++i;
-  } else if (!digits()) {
-    return false;
-  }
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    if (!digits()) return false;
-  }
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!digits()) return false;
-  }
-  return i == text.size();
-}
-
-// A price or size where it lies in the body: a string without escapes; nothing for anything
-// else, which the full pass then judges.
-std::optional<double> QuickNumber(ondemand::value element) {
-  ondemand::raw_json_string raw;
-  if (element.get_raw_json_string().get(raw) != simdjson::SUCCESS) return std::nullopt;
-  const char* begin = reinterpret_cast<const char*>(raw.raw());
-  const char* end = begin;
-  while (*end != '"' && *end != '\\') ++end;  // the body is valid JSON so far: a quote ends it
-  if (*end == '\\') return std::nullopt;
-  const std::string_view text(begin, static_cast<std::size_t>(end - begin));
-  if (!IsJsonNumber(text)) return std::nullopt;
-  double number = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (ec != std::errc{} || ptr != text.data() + text.size()) return std::nullopt;
-  return number;
-}
-
-// The entries of one side; false on anything the full pass might refuse or read otherwise.
-bool QuickEntries(ondemand::value side, std::vector<GdaxPriceSize>& entries) {
-  ondemand::array items;
-  if (side.get_array().get(items) != simdjson::SUCCESS) return false;
-  for (auto item : items) {
-    ondemand::array entry;
-    if (item.get_array().get(entry) != simdjson::SUCCESS) return false;
-    GdaxPriceSize level;
-    std::size_t count = 0;
-    for (auto element : entry) {
-      ondemand::value value;
-      if (element.get(value) != simdjson::SUCCESS) return false;
-      if (count == 0 || count == 1) {
-        auto number = QuickNumber(value);
-        if (!number) return false;
-        (count == 0 ? level.Price : level.Size) = *number;
-      } else if (count == 2) {
-        ondemand::json_type type;
-        if (value.type().get(type) != simdjson::SUCCESS) return false;
-        if (type != ondemand::json_type::number && type != ondemand::json_type::string) {
-          return false;
-        }
-      }
-      ++count;
-    }
-    if (count < 3) return false;
-    entries.push_back(level);
-  }
-  return true;
-}
-
-// The asked side of a well-formed book in one lazy pass that skips everything else, or nothing
-// for any other body.
-std::optional<std::vector<GdaxPriceSize>> QuickSide(const std::string& body,
-                                                    std::string_view wanted) {
-  if (body.capacity() - body.size() < simdjson::SIMDJSON_PADDING) return std::nullopt;
-  ondemand::parser parser;
-  ondemand::document document;
-  simdjson::padded_string_view json(body.data(), body.size(), body.capacity());
-  if (parser.iterate(json).get(document) != simdjson::SUCCESS) return std::nullopt;
-  ondemand::object root;
-  if (document.get_object().get(root) != simdjson::SUCCESS) return std::nullopt;
-  std::vector<GdaxPriceSize> entries;
-  for (auto field : root) {
-    ondemand::raw_json_string key;
-    if (field.key().get(key) != simdjson::SUCCESS) return std::nullopt;
-    ondemand::value value;
-    if (field.value().get(value) != simdjson::SUCCESS) return std::nullopt;
-    if (key.unsafe_is_equal(wanted)) {
-      // A side given twice counts once, as the last one.
-      entries.clear();
-      const auto null = IsNull(value);
-      if (!null) return std::nullopt;
-      if (*null) continue;
-      if (!QuickEntries(value, entries)) return std::nullopt;
-    } else if (key.unsafe_is_equal("sequence")) {
-      // The full pass checks the sequence's form; so does this one, cheaply.
-      ondemand::json_type type;
-      if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
-      if (type != ondemand::json_type::number && type != ondemand::json_type::string &&
-          type != ondemand::json_type::null) {
-        return std::nullopt;
-      }
-      if (type == ondemand::json_type::number) {
-        std::int64_t sequence = 0;
-        if (value.get_int64().get(sequence) != simdjson::SUCCESS) return std::nullopt;
-      } else if (type == ondemand::json_type::string) {
-        return std::nullopt;  // rare: the full pass reads an integer inside a string
-      }
-    } else if (key.unsafe_is_equal("bids") || key.unsafe_is_equal("asks")) {
-      // The other side must be a list (or null) of entries; its entries are left unread.
-      ondemand::json_type type;
-      if (value.type().get(type) != simdjson::SUCCESS) return std::nullopt;
-      if (type != ondemand::json_type::array && type != ondemand::json_type::null) {
-        return std::nullopt;
-      }
-    }
-  }
-  // Anything after the object is the full pass's to refuse.
-  if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) return std::nullopt;
-  return entries;
-}
-
 }  // namespace
 
-net::Result<std::vector<GdaxPriceSize>> DecodeBookSide(const std::string& body, GdaxBookSide side) {
-  const std::string_view wanted = side == GdaxBookSide::Bids ? "bids" : "asks";
-  if (auto quick = QuickSide(body, wanted)) return std::move(*quick);
+net::Result<std::vector<GdaxPriceSize>> DecodeBookSide(std::string_view body, GdaxBookSide side) {
+  BookSideReader reader(side);
+  reader.Write(body);
+  return reader.Finish(body, true);
+}
+
+net::Result<std::vector<GdaxPriceSize>> CheckedBookSide(std::string_view body, GdaxBookSide side) {
   // Anything the quick pass does not take, the full decoder judges and names.
   auto book = DecodeBook(body);
   if (!book) return net::Fail(std::move(book.error()));

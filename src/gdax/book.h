@@ -1,7 +1,7 @@
 // A product's order book (GET /products/<id>/book?level=N). Each entry is a JSON array of three
 // elements: price and size as decimal strings, then the count of orders at that price (levels 1
 // and 2, a number) or the id of the one order (level 3, a string). A full level-3 book holds some
-// 10^5 entries, so entries are read straight from the simdjson document into numbers.
+// 10^5 entries, so entries are read straight into numbers.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +41,13 @@ struct GdaxBook {
 // nearest double. Other faults give the decoder's message, ": " and (the start of) the body.
 net::Result<GdaxBook> DecodeBook(std::string_view body);
 
-// The prices and sizes of one side of the book from a reply body, with the errors DecodeBook
-// gives for that side; the other side only has to be a list (or null) and is skipped unread. A full
-// level-3 book is megabytes long, so the body is parsed once, in place when it has simdjson's
-// padding spare in its capacity (as the HTTP layer leaves it), and nothing of it is copied.
-net::Result<std::vector<GdaxPriceSize>> DecodeBookSide(const std::string& body, GdaxBookSide side);
+// The prices and sizes of one side of the book from a whole reply body, with the errors
+// DecodeBook gives for that side; the other side only has to be a list (or null) and is skipped
+// unread. The body is read in one streaming pass (BookSideReader), as a reply is read while it
+// arrives.
+net::Result<std::vector<GdaxPriceSize>> DecodeBookSide(std::string_view body, GdaxBookSide side);
+
+// The same by the full decoder, for the replies the streaming pass does not take.
+net::Result<std::vector<GdaxPriceSize>> CheckedBookSide(std::string_view body, GdaxBookSide side);
 
 }  // namespace gdax

@@ -1,5 +1,7 @@
 #include "gdax/client.h"
 
+#include "gdax/book_reader.h"
+
 namespace gdax {
 
 namespace {
@@ -67,9 +69,14 @@ net::Result<GdaxBook> GdaxClient::FetchBook(const std::string& product, int leve
 
 net::Result<std::vector<GdaxPriceSize>> GdaxClient::FetchBookSide(const std::string& product,
                                                                   int level, GdaxBookSide side) {
+  // The body is read as it arrives; only the asked side's prices and sizes are kept.
+  BookSideReader reader(side);
   return Call(
       "GET", ProductPath(product, "/book?level=" + std::to_string(level)), "", false,
-      [side](const net::HttpResponse& response) { return DecodeBookSide(response.body, side); });
+      [&reader](const net::HttpResponse& response) {
+        return reader.Finish(response.body, !response.cut);
+      },
+      &reader);
 }
 
 net::Result<GdaxTicker> GdaxClient::FetchTicker(const std::string& product) {

@@ -54,12 +54,13 @@ class GdaxClient {
   // (empty for none) and returns `decode(response)` of a status-200 reply; any other status is
   // the error of CheckReply. A secret that is not Base64 fails with kBadSecret before anything
   // is sent. `once` marks an order request (placing, cancelling), which goes out at most once.
-  // No secret appears in an error.
+  // No secret appears in an error. A `sink` takes the body as it arrives (see net::HttpRequest).
   template <class Decode>
   std::invoke_result_t<Decode, const net::HttpResponse&> Call(std::string_view method,
                                                               std::string_view path,
                                                               std::string_view body, bool once,
-                                                              Decode decode);
+                                                              Decode decode,
+                                                              net::BodySink* sink = nullptr);
 
   // Every product (market) of the exchange.
   net::Result<std::vector<GdaxProduct>> FetchProducts();
@@ -152,10 +153,12 @@ template <class Decode>
 std::invoke_result_t<Decode, const net::HttpResponse&> GdaxClient::Call(std::string_view method,
                                                                         std::string_view path,
                                                                         std::string_view body,
-                                                                        bool once, Decode decode) {
+                                                                        bool once, Decode decode,
+                                                                        net::BodySink* sink) {
   using Result = std::invoke_result_t<Decode, const net::HttpResponse&>;
   auto request = sign(method, path, body, once);
   if (!request) return net::Fail(std::move(request.error()));
+  request->http.sink = sink;
   return pipeline_->Call(*request, [&decode](const net::HttpResponse& response) -> Result {
     if (auto status = CheckReply(response); !status) return net::Fail(std::move(status.error()));
     return decode(response);

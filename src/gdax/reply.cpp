@@ -7,6 +7,8 @@ namespace gdax {
 
 namespace {
 
+constexpr std::size_t kShownOfCutBody = 200;
+
 net::Status ReadError(simdjson::dom::element element, GdaxError& error) {
   auto object = fields::Object(element, "error");
   if (!object) return net::Fail(std::move(object.error()));
@@ -27,6 +29,15 @@ net::Result<GdaxError> DecodeError(std::string_view body) {
 
 net::Status CheckReply(const net::HttpResponse& response) {
   if (response.status == 200) return {};
+  // Of a long body that went to a sink only the start is kept, which no decoder can read: it is
+  // named by its first bytes, on one line.
+  if (response.cut) {
+    std::string start = response.body.substr(0, kShownOfCutBody);
+    for (char& c : start) {
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    }
+    return net::Fail("gdax: HTTP status " + std::to_string(response.status) + ": " + start + "...");
+  }
   auto error = DecodeError(response.body);
   if (!error) return net::Fail(std::move(error.error()));
   if (error->Message.empty()) {

@@ -21,7 +21,8 @@ net::Result<GdaxError> DecodeError(std::string_view body);
 // Succeeds for status 200. Otherwise fails with GDAX's message: as a refusal when the status is
 // 4xx (GDAX turned the request down), as an unknown outcome for any other status. A body that
 // is no JSON fails with the decoder's error; one without a message with "gdax: HTTP status <n>",
-// ": " and the body.
+// ": " and the body; one whose body was cut (net::HttpResponse::cut) with "gdax: HTTP status
+// <n>", ": " and the body's start on one line.
 net::Status CheckReply(const net::HttpResponse& response);
 
 }  // namespace gdax

@@ -82,28 +82,45 @@ std::string_view Trim(std::string_view text) {
 // What one transfer collects from libcurl's callbacks.
 struct Transfer {
   HttpResponse response;
+  BodySink* sink = nullptr;
+  std::size_t received = 0;
   bool tooLarge = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   std::size_t bytes = size * count;
-  if (transfer->response.body.size() + bytes > kMaxBody) {
+  if (transfer->received + bytes > kMaxBody) {
     transfer->tooLarge = true;
     return 0;  // makes libcurl abandon the transfer
   }
-  transfer->response.body.append(data, bytes);
+  transfer->received += bytes;
+  std::string& body = transfer->response.body;
+  if (transfer->sink == nullptr) {
+    body.append(data, bytes);
+    return bytes;
+  }
+  const std::size_t kept = std::min(bytes, kKeptBody - body.size());
+  body.append(data, kept);
+  if (kept < bytes) transfer->response.cut = true;
+  transfer->sink->Write(std::string_view(data, bytes));
   return bytes;
 }
 
 // Sizes the body once from the announced length, so that a big reply is never copied while it
 // grows, and leaves room for the padding that simdjson reads past the end of a document, so the
 // decoders can parse the body where it lies. A wrong length costs only this reservation.
-void ReserveBody(std::string& body, std::string_view length) {
+// With a sink, only the part that is kept is reserved, and the sink hears the length.
+void ReserveBody(Transfer& transfer, std::string_view length) {
   std::size_t bytes = 0;
   const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bytes);
   if (error != std::errc() || end != length.data() + length.size() || bytes > kMaxBody) return;
-  body.reserve(bytes + kParserPadding);
+  if (transfer.sink == nullptr) {
+    transfer.response.body.reserve(bytes + kParserPadding);
+    return;
+  }
+  transfer.response.body.reserve(std::min(bytes, kKeptBody) + kParserPadding);
+  transfer.sink->Expect(bytes);
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -121,7 +138,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     headers.push_back(
         {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
     if (EqualsIgnoreCase(headers.back().name, "Content-Length")) {
-      ReserveBody(static_cast<Transfer*>(user)->response.body, headers.back().value);
+      ReserveBody(*static_cast<Transfer*>(user), headers.back().value);
     }
   }
   return bytes;
@@ -295,6 +312,7 @@ struct HttpClient::Impl {
     auto headers = HeaderList(request.headers);
     if (!headers) return fail("invalid header");
     Transfer transfer;
+    transfer.sink = request.sink;
     if (!Configure(request, headers->get(), transfer)) return fail("cannot set up request");
     CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) {

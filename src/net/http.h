@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,20 @@ struct HttpHeader {
   std::string value;
 };
 
+// Takes a reply's body piece by piece as it arrives, so that a big body is read without being
+// held whole.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // The length the server announced, before the first piece; not called when none was.
+  virtual void Expect(std::size_t bytes) { (void)bytes; }
+  // The next piece of the body.
+  virtual void Write(std::string_view piece) = 0;
+};
+
+// How much of a body handed to a sink the response still holds, for error replies.
+inline constexpr std::size_t kKeptBody = std::size_t{64} << 10;
+
 struct HttpRequest {
   std::string method;  // "GET", "POST" or "DELETE"
   std::string url;
@@ -33,12 +48,17 @@ struct HttpRequest {
   // libcurl silently sends a request again when a kept-alive connection turns out to be dead,
   // and a lost reply is returned as the transport error, never retried here.
   bool once = false;
+  // When set, every piece of the body goes to the sink, and the response keeps only the first
+  // kKeptBody bytes of it. Must outlive the call.
+  BodySink* sink = nullptr;
 };
 
 struct HttpResponse {
   long status = 0;
   std::vector<HttpHeader> headers;  // in the order received, names as sent by the server
   std::string body;
+  // True when a sink took more of the body than `body` holds.
+  bool cut = false;
 
   // The values of every header called `name` (case-insensitive), in order.
   std::vector<std::string> HeaderValues(std::string_view name) const;

@@ -271,3 +271,44 @@ TEST(FakeBitstampChecks, OpensOnlyThePublicDataToAnUnsignedClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// A book longer than the part of a reply that is kept is read as it arrives; a reply that long
+// that is no book fails in one line, and a short error reply still reads as Bitstamp's error.
+TEST_F(ClientTest, ReadsABigBookAsItArrives) {
+  std::string book = R"({"timestamp": "1523543859", "bids": [)";
+  for (int i = 0; i < 20'000; ++i) {
+    book += (i > 0 ? ", " : "");
+    book += R"([")" + std::to_string(70000 - i) + R"(.5", "0.25"])";
+  }
+  book += R"(], "asks": [["70001", "1"]]})";
+  fake_.Override("/order_book/btceur/", FakeBitstamp::Raw(book));
+  auto bids = client_.OrderBookSide("btceur", bitstamp::BookSide::Bids);
+  ASSERT_TRUE(bids.has_value()) << bids.error().message;
+  ASSERT_EQ(bids->size(), 20'000u);
+  EXPECT_EQ(bids->back().Price(), 50001.5);
+
+  const std::string refusal =
+      R"({"status": "error", "reason": ")" + std::string(100'000, 'x') + R"(", "code": "API0005"})";
+  fake_.Override("/order_book/btceur/", FakeBitstamp::Raw(refusal));
+  auto refused = client_.OrderBookSide("btceur", bitstamp::BookSide::Bids);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_THAT(refused.error().message,
+              StartsWith("json: the order book reply is not a readable book: {\"status\""));
+  EXPECT_THAT(refused.error().message, Not(HasSubstr("\n")));
+
+  fake_.Override("/order_book/btceur/",
+                 FakeBitstamp::Raw(R"({"status": "error", "reason": "Invalid)"
+                                   R"( currency pair", "code": "API0005"})"));
+  auto invalid = client_.OrderBookSide("btceur", bitstamp::BookSide::Bids);
+  ASSERT_FALSE(invalid.has_value());
+  EXPECT_EQ(invalid.error().message,
+            bitstamp::CheckedBookSide(R"({"status": "error", "reason": "Invalid currency pair",)"
+                                      R"( "code": "API0005"})",
+                                      bitstamp::BookSide::Bids)
+                .error()
+                .message);
+}
+
+}  // namespace

@@ -171,16 +171,17 @@ TEST(DecodeBookSide, AgreesWithTheFullDecoderInPlaceOrNot) {
   }
 }
 
-TEST(DecodeBookSide, ReadsInPlaceWithoutLookingIntoTheOtherSide) {
+TEST(DecodeBookSide, ReadsWithoutLookingIntoTheOtherSide) {
   constexpr std::string_view body = R"({"bids": [["100.5", "0.25", "a1b2"]], "asks": [[1, 2, 3]]})";
   auto bids = gdax::DecodeBookSide(Body(body, true), gdax::GdaxBookSide::Bids);
   ASSERT_TRUE(bids.has_value()) << bids.error().message;
   ASSERT_EQ(bids->size(), 1u);
   EXPECT_EQ((*bids)[0].Price, 100.5);
   EXPECT_EQ((*bids)[0].Size, 0.25);
-  // Without room to parse in place, the full decoder reads the whole book.
-  EXPECT_EQ(gdax::DecodeBookSide(Body(body, false), gdax::GdaxBookSide::Bids).error().message,
-            "Expected string");
+  // Room after the body or none: the reader reads it alike.
+  auto unpadded = gdax::DecodeBookSide(Body(body, false), gdax::GdaxBookSide::Bids);
+  ASSERT_TRUE(unpadded.has_value()) << unpadded.error().message;
+  EXPECT_EQ(unpadded->size(), 1u);
   EXPECT_EQ(gdax::DecodeBookSide(Body(body, true), gdax::GdaxBookSide::Asks).error().message,
             "Expected string");
 }
@@ -396,6 +397,21 @@ TEST(CheckReply, OnlyStatus200Succeeds) {
     EXPECT_THAT(status.error().message, StartsWith(c.error)) << c.status;
     EXPECT_EQ(status.error().refused, c.refused) << c.status;
   }
+}
+
+// Of a long error body read by a sink only the start is kept: it is named on one line.
+TEST(CheckReply, NamesTheStartOfACutBody) {
+  net::HttpResponse response;
+  response.status = 502;
+  response.body = "<html>\n<body>Bad Gateway" + std::string(70'000, ' ');
+  response.cut = true;
+  auto status = gdax::CheckReply(response);
+  ASSERT_FALSE(status.has_value());
+  EXPECT_THAT(status.error().message,
+              StartsWith("gdax: HTTP status 502: <html> <body>Bad Gateway"));
+  EXPECT_EQ(status.error().message.find('\n'), std::string::npos);
+  EXPECT_LT(status.error().message.size(), 300u);
+  EXPECT_FALSE(status.error().refused);
 }
 
 }  // namespace

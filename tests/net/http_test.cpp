@@ -154,6 +154,33 @@ TEST(HttpClient, ReadsALargeBodyWhole) {
   EXPECT_LT(reply->body.capacity(), reply->body.size() + 4096);
 }
 
+// With a sink, the body goes to the sink piece by piece and the response keeps only its start.
+TEST(HttpClient, HandsTheBodyToASinkAndKeepsItsStart) {
+  struct Collect : net::BodySink {
+    std::size_t expected = 0;
+    std::string body;
+    void Expect(std::size_t bytes) override { expected = bytes; }
+    void Write(std::string_view piece) override { body.append(piece); }
+  };
+  for (std::size_t size : {std::size_t{0}, std::size_t{100}, net::kKeptBody, net::kKeptBody + 1,
+                           std::size_t{3'000'000}}) {
+    std::string big(size, 'x');
+    if (size > 0) big.back() = 'y';
+    FakeHttpServer server([&](const FakeRequest&) { return FakeResponse{404, {}, big, false}; });
+    net::HttpClient http;
+    Collect sink;
+    net::HttpRequest request{"GET", server.BaseUrl() + "/"};
+    request.sink = &sink;
+    auto reply = http.Send(request);
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    EXPECT_EQ(reply->status, 404);
+    EXPECT_EQ(sink.body, big);
+    EXPECT_EQ(sink.expected, size);
+    EXPECT_EQ(reply->body, big.substr(0, net::kKeptBody));
+    EXPECT_EQ(reply->cut, size > net::kKeptBody);
+  }
+}
+
 TEST(HttpClient, DoesNotFollowRedirects) {
   FakeHttpServer server([](const FakeRequest&) {
     return FakeResponse{302, {{"Location", "/elsewhere"}}, "", false};
