@@ -68,6 +68,24 @@ def dump(folder, exchange, seller, sim):
     return "  the whole log and the simulator's events: %s-*" % stem
 
 
+def place_buy(session, market, size, price, tries=10):
+    """Places one buy with `order`. A reply lost under the fault flag may come after the order
+    was placed, so before each new try the simulator's records are asked whether it stands."""
+    known = {o.id for o in session.state().orders}
+    last = None
+    for _ in range(tries):
+        try:
+            last = session.run("order", "--side=buy", "--market=" + market,
+                               "--size=%.12g" % size, "--price=" + price)
+            if last.code == 0:
+                return
+        except RuntimeError as error:
+            last = error
+        if any(o.id not in known and o.side == "buy" for o in session.state().orders):
+            return
+    raise RuntimeError("gave up placing a buy after %d tries: %s" % (tries, last))
+
+
 def soak(exchange, bot, sim_binary, minutes, faults, seed, dump_to=None):
     """Runs one exchange's soak; returns (lines to print, passed). A failed run's records are
     written under `dump_to` when given."""
@@ -95,14 +113,17 @@ def soak(exchange, bot, sim_binary, minutes, faults, seed, dump_to=None):
             peak_rss = first_rss or 0
             rounds = 0
             stuck = None
+            gave_up = None
             deadline = time.monotonic() + minutes * 60
             while time.monotonic() < deadline and seller.running():
                 rounds += 1
                 steps = [records.round_price(price * (1 - 0.01 * i), places) for i in (1, 2)]
-                for step in steps:
-                    retried(lambda step=step: session.run(
-                        "order", "--side=buy", "--market=" + market, "--size=%.12g" % size,
-                        "--price=%.*f" % (places, step)))
+                try:
+                    for step in steps:
+                        place_buy(session, market, size, "%.*f" % (places, step))
+                except RuntimeError as error:
+                    gave_up = str(error)
+                    break
                 session.set_price(key, price * 0.97)
                 settled = wait_until(
                     lambda: records.SellCheck(before, session.state(), MULTIPLIER).settled(), 300)
@@ -136,12 +157,14 @@ def soak(exchange, bot, sim_binary, minutes, faults, seed, dump_to=None):
                 lines += ["  " + p for p in check.problems]
             if stuck:
                 lines.append("  not settled within 5 minutes: %s" % stuck)
-            if check.problems or stuck:
+            if gave_up:
+                lines.append("  the driver could not place its buys: %s" % gave_up)
+            if check.problems or stuck or gave_up:
                 lines.append("  the sell loop's log, last lines:")
                 lines += ["    " + line for line in seller.errors[-40:]]
                 if dump_to:
                     lines.append(dump(dump_to, exchange, seller, sim))
-            return lines, check.settled() and seller.running()
+            return lines, check.settled() and seller.running() and not gave_up
         finally:
             seller.stop()
 
