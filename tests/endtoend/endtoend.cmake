@@ -10,8 +10,14 @@ set_tests_properties(endtoend.driver PROPERTIES TIMEOUT 60)
 # Each exchange the simulator stands in for, command by command and under the fault flag. An
 # exchange without a stand-in is reported as skipped.
 if(TARGET dipharvester-sim)
+  # The long runs under the fault flag count sells rather than exercise new code, so the
+  # sanitizer build runs the commands only.
+  set(endtoend_cases commands faults)
+  if(DIPHARVESTER_ASAN)
+    set(endtoend_cases commands)
+  endif()
   foreach(exchange Bitstamp CEX.IO Bittrex GDAX)
-    foreach(case commands faults)
+    foreach(case ${endtoend_cases})
       set(test endtoend.${exchange}.${case})
       add_test(NAME ${test}
         COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
