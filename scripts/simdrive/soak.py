@@ -15,20 +15,12 @@ import sys
 import time
 
 from . import records, strategy
+from .waiting import wait_until
 from .session import Session
 from .simulator import Simulator
 
 MULTIPLIER = 1.05
 EXCHANGES = ("Bitstamp", "CEX.IO", "Bittrex", "GDAX")
-
-
-def wait_until(probe, timeout, pause=0.25):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(pause)
 
 
 def rss_kib(pid):
@@ -126,7 +118,8 @@ def soak(exchange, bot, sim_binary, minutes, faults, seed, dump_to=None):
                     break
                 session.set_price(key, price * 0.97)
                 settled = wait_until(
-                    lambda: records.SellCheck(before, session.state(), MULTIPLIER).settled(), 300)
+                    lambda: records.SellCheck(before, session.state(), MULTIPLIER).settled(), 300,
+                    pause=0.25)
                 if not settled:
                     stuck = records.SellCheck(before, session.state(), MULTIPLIER)
                     break

@@ -24,20 +24,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts"
 
 from simdrive import records, session, strategy  # noqa: E402
 from simdrive.simulator import Simulator  # noqa: E402
+from simdrive.waiting import wait_until  # noqa: E402
 
 SKIPPED = 77
 MULTIPLIER = 1.05
 OPTIONS = argparse.Namespace()
-
-
-def wait_until(probe, timeout, pause=0.1):
-    """The first true value of `probe()` within `timeout` seconds; the last value otherwise."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(pause)
 
 
 class Exchange(unittest.TestCase):
