@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/arrivals.h"
+#include "support/same_entries.h"
 
 namespace {
 
@@ -45,17 +47,9 @@ TEST(BookSideReader, AgreesWithTheFullDecodersHoweverTheBodyArrives) {
         bitstamp::BookSideReader reader(side);
         for (std::string_view piece : pieces) reader.Write(piece);
         const auto got = reader.Finish(body, true);
-        ASSERT_EQ(got.has_value(), want.has_value()) << pieces.size() << " pieces";
-        if (!want) {
-          EXPECT_EQ(got.error().message, want.error().message);
-          EXPECT_EQ(got.error().refused, want.error().refused);
-          continue;
-        }
-        ASSERT_EQ(got->size(), want->size());
-        for (std::size_t i = 0; i < want->size(); ++i) {
-          EXPECT_EQ((*got)[i].Price(), (*want)[i].Price());
-          EXPECT_EQ((*got)[i].Size(), (*want)[i].Size());
-        }
+        ASSERT_TRUE(testsupport::SameEntries(
+            got, want, [](const bitstamp::BookEntry& e) { return std::pair(e.Price(), e.Size()); }))
+            << pieces.size() << " pieces";
       }
     }
   }

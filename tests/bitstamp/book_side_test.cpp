@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitstamp/book.h"
 #include "bitstamp/reply.h"
+#include "support/same_entries.h"
 
 namespace {
 
@@ -75,17 +77,8 @@ TEST(DecodeBookSide, GivesWhatTheFullDecodersGiveForThatSide) {
                    (room ? " padded" : " unpadded"));
       auto want = FullDecode(body, side);
       auto got = bitstamp::DecodeBookSide(WithRoom(body, room), side);
-      ASSERT_EQ(got.has_value(), want.has_value());
-      if (!want) {
-        EXPECT_EQ(got.error().message, want.error().message);
-        EXPECT_EQ(got.error().refused, want.error().refused);
-        continue;
-      }
-      ASSERT_EQ(got->size(), want->size());
-      for (std::size_t i = 0; i < want->size(); ++i) {
-        EXPECT_EQ((*got)[i].Price(), (*want)[i].Price());
-        EXPECT_EQ((*got)[i].Size(), (*want)[i].Size());
-      }
+      ASSERT_TRUE(testsupport::SameEntries(
+          got, want, [](const bitstamp::BookEntry& e) { return std::pair(e.Price(), e.Size()); }));
     }
   }
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "bittrex/envelope.h"
 #include "support/arrivals.h"
+#include "support/same_entries.h"
 
 namespace {
 
@@ -53,17 +55,10 @@ TEST(BookReader, AgreesWithTheFullDecoderHoweverTheBodyArrives) {
         bittrex::BookReader reader;
         for (std::string_view piece : pieces) reader.Write(piece);
         const auto got = reader.Finish(response);
-        ASSERT_EQ(got.has_value(), want.has_value()) << pieces.size() << " pieces";
-        if (!want) {
-          EXPECT_EQ(got.error().message, want.error().message);
-          EXPECT_EQ(got.error().refused, want.error().refused);
-          continue;
-        }
-        ASSERT_EQ(got->size(), want->size());
-        for (std::size_t i = 0; i < want->size(); ++i) {
-          EXPECT_EQ((*got)[i].Quantity, (*want)[i].Quantity);
-          EXPECT_EQ((*got)[i].Rate, (*want)[i].Rate);
-        }
+        ASSERT_TRUE(testsupport::SameEntries(
+            got, want,
+            [](const bittrex::BittrexBookEntry& e) { return std::pair(e.Quantity, e.Rate); }))
+            << pieces.size() << " pieces";
       }
     }
   }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cexio/book.h"
 #include "cexio/reply.h"
+#include "support/same_entries.h"
 
 namespace {
 
@@ -66,17 +68,8 @@ TEST(DecodeBookSide, GivesWhatTheFullDecodersGiveForThatSide) {
                    (room ? " padded" : " unpadded"));
       auto want = FullDecode(body, side);
       auto got = cexio::DecodeBookSide(WithRoom(body, room), side);
-      ASSERT_EQ(got.has_value(), want.has_value());
-      if (!want) {
-        EXPECT_EQ(got.error().message, want.error().message);
-        EXPECT_EQ(got.error().refused, want.error().refused);
-        continue;
-      }
-      ASSERT_EQ(got->size(), want->size());
-      for (std::size_t i = 0; i < want->size(); ++i) {
-        EXPECT_EQ((*got)[i].Price(), (*want)[i].Price());
-        EXPECT_EQ((*got)[i].Size(), (*want)[i].Size());
-      }
+      ASSERT_TRUE(testsupport::SameEntries(
+          got, want, [](const cexio::BookEntry& e) { return std::pair(e.Price(), e.Size()); }));
     }
   }
 }
