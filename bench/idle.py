@@ -9,13 +9,21 @@ simulator sends a heartbeat a second; there a "pass" is a second of listening.
         [--exchange NAME]...
 
 Printed per exchange: the resident set at the process's start (at its first prompt, with its
-libraries loaded), when the loop
-starts listening, after the warm-up, at the end and at its peak; its growth after the warm-up per
-thousand passes; CPU time and context switches per pass after the warm-up.
+libraries loaded), when the loop starts listening, after the warm-up, at the end and at its peak;
+its growth after the warm-up per thousand passes; CPU time and context switches per pass after
+the warm-up.
+
+Beside each loop, in the same run, the floor: `bench/tools/idle_floor`, a bare program that sets
+up libcurl and makes a few kept-alive requests to the same simulator, each signed with
+HMAC-SHA256, sampled before its first request and idle after its last. Its rise is what the
+libraries themselves cost on first use (mostly their code, paged in the first time it runs, which
+varies with what the machine's page cache already holds); the loop's rise above it is the loop's
+own.
 """
 
 import argparse
 import os
+import subprocess
 import sys
 import time
 
@@ -85,6 +93,35 @@ def wait_for(probe, timeout, pause=0.25):
     return None
 
 
+FLOOR_PASSES = 20
+
+
+def measure_floor(binary, url):
+    """The start and idle Samples of bench/tools/idle_floor polling `url`; None if it failed."""
+    process = subprocess.Popen([binary, url, str(FLOOR_PASSES)], stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+    try:
+        wait_for(lambda: os.path.exists("/proc/%d/status" % process.pid), 5, pause=0.001)
+        time.sleep(0.2)  # its libraries loaded, waiting for the line
+        start = sample(process.pid)
+        process.stdin.write("go\n")
+        process.stdin.flush()
+        if process.stdout.readline().strip() != "done":
+            return None
+        end = sample(process.pid)
+        return start, end
+    finally:
+        process.stdin.close()
+        process.wait(10)
+
+
+def floor_url(env, exchange):
+    """An address of the simulator's stand-in for `exchange` that the floor can poll."""
+    variable = {"Bitstamp": "DIPHARVESTER_BITSTAMP_REST", "CEX.IO": "DIPHARVESTER_CEXIO_REST",
+                "Bittrex": "DIPHARVESTER_BITTREX_REST", "GDAX": "DIPHARVESTER_GDAX_REST"}
+    return env[variable[exchange]]
+
+
 def place_open_buys(session):
     """Two buy orders of the user, 5 and 6 % under the price, which stay open."""
     market, key = strategy.choose_market(session)
@@ -101,7 +138,7 @@ def place_open_buys(session):
             raise RuntimeError("order failed: %r" % result)
 
 
-def measure(exchange, bot, sim_binary, minutes, warmup, period):
+def measure(exchange, bot, sim_binary, floor_binary, minutes, warmup, period):
     with Simulator(sim_binary, exchanges=[exchange], speed=0, seed=7) as sim:
         session = Session(sim, bot, exchange, poll_seconds=period)
         # The feed loop has no passes: it counts in seconds of listening.
@@ -129,6 +166,7 @@ def measure(exchange, bot, sim_binary, minutes, warmup, period):
                     last = now
                     peak = max(peak, now.rss)
             end_at = time.monotonic()
+            floor = measure_floor(floor_binary, floor_url(session.env, exchange))
             passes = (end_at - began) / period
             measured = max(end_at - warm_at, 1e-9) / period  # passes after the warm-up
             growth = (last.rss - warm.rss) / measured * 1000
@@ -144,9 +182,20 @@ def measure(exchange, bot, sim_binary, minutes, warmup, period):
                     growth),
                 "  per pass after warm-up: CPU %.2f ms, %.1f context switches" % (
                     (last.cpu - warm.cpu) / measured * 1000,
-                    (last.switches - warm.switches) / measured)]
+                    (last.switches - warm.switches) / measured),
+                floor_line(floor, last.rss - start.rss, last.anon - start.anon)]
         finally:
             seller.stop()
+
+
+def floor_line(floor, rise, anon_rise):
+    if floor is None:
+        return "  floor: bench/tools/idle_floor failed"
+    start, end = floor
+    return ("  floor (libcurl and OpenSSL, %d signed requests): start %d, idle %d KiB, rise %+d "
+            "(anonymous %+d); the loop's rise above it %+d KiB (anonymous %+d)" % (
+                FLOOR_PASSES, start.rss, end.rss, end.rss - start.rss, end.anon - start.anon,
+                rise - (end.rss - start.rss), anon_rise - (end.anon - start.anon)))
 
 
 def main(argv=None):
@@ -160,8 +209,10 @@ def main(argv=None):
     options = parser.parse_args(argv)
     bot = os.path.join(options.build, "dipharvester")
     sim = os.path.join(options.build, "dipharvester-sim")
+    floor = os.path.join(options.build, "bench", "idle_floor")
     for exchange in options.exchange or EXCHANGES:
-        lines = measure(exchange, bot, sim, options.minutes, options.warmup, options.period)
+        lines = measure(exchange, bot, sim, floor, options.minutes, options.warmup,
+                        options.period)
         print("\n".join(lines), flush=True)
 
 
