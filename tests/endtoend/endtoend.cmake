@@ -24,6 +24,13 @@ if(TARGET dipharvester-sim)
           --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
           --exchange ${exchange} --case ${case})
       set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+      # These runs take longest (seconds of the sell loop's passes each): a high cost makes ctest
+      # start them first, beside the short tests, instead of last and alone.
+      if(case STREQUAL "faults")
+        set_tests_properties(${test} PROPERTIES COST 1000)
+      else()
+        set_tests_properties(${test} PROPERTIES COST 100)
+      endif()
     endforeach()
   endforeach()
 endif()
