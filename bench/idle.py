@@ -101,8 +101,8 @@ def measure_floor(binary, url):
     process = subprocess.Popen([binary, url, str(FLOOR_PASSES)], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, text=True)
     try:
-        wait_for(lambda: os.path.exists("/proc/%d/status" % process.pid), 5, pause=0.001)
-        time.sleep(0.2)  # its libraries loaded, waiting for the line
+        if process.stdout.readline().strip() != "ready":
+            return None
         start = sample(process.pid)
         process.stdin.write("go\n")
         process.stdin.flush()

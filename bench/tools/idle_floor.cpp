@@ -3,8 +3,8 @@
 //
 //     idle_floor URL PASSES
 //
-// Waits for a line on standard input (the benchmark samples the process there as its start, its
-// libraries loaded and nothing done yet), then sets up libcurl, and makes PASSES GET requests to
+// Prints "ready" and waits for a line on standard input (the benchmark samples the process there
+// as its start, its libraries loaded and nothing done yet), then sets up libcurl, and makes PASSES GET requests to
 // URL on one kept-alive handle, each with an HMAC-SHA256 signature header as the exchanges ask
 // for. Prints "done" and waits until standard input closes, so the benchmark can sample it idle.
 // The replies are read and dropped; a failed request ends the program with exit code 1.
@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int passes = std::atoi(argv[2]);
+  std::printf("ready\n");
+  std::fflush(stdout);
   std::string line;
   std::getline(std::cin, line);
 
