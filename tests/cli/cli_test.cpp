@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/exchange_table_json.h"
 #include "support/temp_home.h"
@@ -18,7 +19,7 @@ using testsupport::ChildResult;
 
 ChildResult Dipharvester(std::vector<std::string> args, ChildOptions options = {}) {
   options.args = std::move(args);
-  return testsupport::RunChild(DIPHARVESTER_BINARY, options);
+  return testsupport::RunChild(testsupport::BotProgram(), options);
 }
 
 std::string GeneralHelp() {
@@ -220,7 +221,7 @@ class CompletionInstall : public testsupport::TempHomeTest {
 TEST_F(CompletionInstall, InstallsAndUninstallsTheBashLineIdempotently) {
   WriteBashrc("export A=1\n");
   const std::string line =
-      "complete -C " + fs::canonical(DIPHARVESTER_BINARY).string() + " dipharvester\n";
+      "complete -C " + fs::canonical(testsupport::BotProgram()).string() + " dipharvester\n";
   for (int i = 0; i < 2; ++i) {
     const ChildResult r = RunAtHome({"-autocomplete-install"});
     EXPECT_EQ(r.exitCode, 0);

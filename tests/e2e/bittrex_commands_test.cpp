@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/fake_bittrex.h"
 
@@ -39,7 +40,7 @@ class BittrexCommands : public ::testing::Test {
     options.typed = typed;
     options.timeout = std::chrono::seconds(20);
     options.env = {{"DIPHARVESTER_BITTREX_REST", bittrex.BaseUrl()}};
-    testsupport::ChildResult r = testsupport::RunChild(DIPHARVESTER_BINARY, options);
+    testsupport::ChildResult r = testsupport::RunChild(testsupport::BotProgram(), options);
     EXPECT_FALSE(r.timedOut) << r.err;
     std::vector<std::string> secrets{kKey, kSecret};
     for (const auto& call : bittrex.Calls()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/fake_cexio.h"
 
@@ -46,7 +47,7 @@ class CexIoCommands : public ::testing::Test {
     options.typed = typed;
     options.timeout = std::chrono::seconds(20);
     options.env = {{"DIPHARVESTER_CEXIO_REST", cex.BaseUrl()}};
-    testsupport::ChildResult r = testsupport::RunChild(DIPHARVESTER_BINARY, options);
+    testsupport::ChildResult r = testsupport::RunChild(testsupport::BotProgram(), options);
     EXPECT_FALSE(r.timedOut) << r.err;
     EXPECT_EQ(r.signal, 0) << r.err;
     std::vector<std::string> secrets{e2e::kKey, e2e::kSecret, kUser};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/fake_gdax_rest.h"
 #include "support/fake_pushover.h"
@@ -66,7 +67,7 @@ class GdaxCommands : public ::testing::Test {
     options.env = {{"DIPHARVESTER_GDAX_REST", gdax_.BaseUrl()},
                    {"DIPHARVESTER_PUSHOVER_API", pushover_.BaseUrl()},
                    {"DIPHARVESTER_CA_FILE", testsupport::TestCertificates().caFile}};
-    testsupport::ChildResult r = testsupport::RunChild(DIPHARVESTER_BINARY, options);
+    testsupport::ChildResult r = testsupport::RunChild(testsupport::BotProgram(), options);
     EXPECT_FALSE(r.timedOut) << "dipharvester did not end:\n" << r.err;
     EXPECT_EQ(r.signal, 0) << "dipharvester was ended by a signal:\n" << r.err;
     for (const std::string& secret : Secrets()) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <regex>
 
+#include "support/build_paths.h"
 #include "support/test_tls.h"
 
 namespace e2e {
@@ -53,7 +54,7 @@ testsupport::ChildResult ProgramFixture::Run(const std::vector<std::string>& arg
   options.env = {{"DIPHARVESTER_BITSTAMP_REST", bitstamp.BaseUrl()},
                  {"DIPHARVESTER_PUSHOVER_API", pushover.BaseUrl()},
                  {"DIPHARVESTER_CA_FILE", testsupport::TestCertificates().caFile}};
-  testsupport::ChildResult r = testsupport::RunChild(DIPHARVESTER_BINARY, options);
+  testsupport::ChildResult r = testsupport::RunChild(testsupport::BotProgram(), options);
 
   EXPECT_FALSE(r.timedOut) << "dipharvester did not end:\n" << r.err;
   EXPECT_EQ(r.signal, 0) << "dipharvester was ended by a signal:\n" << r.err;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/json_writer.h"
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/fake_gdax_rest.h"
 #include "support/websocket_server.h"
@@ -43,7 +44,7 @@ TEST(GdaxSellProgram, ListensToTheFeedAndAnswersAFilledBuyWithOneSell) {
   options.terminal = true;
   // Secret, key, passphrase, user ID; no Pushover application key.
   options.typed = {kSecret, kKey, kPassphrase, kUser, ""};
-  const testsupport::ChildResult result = testsupport::RunChild(DIPHARVESTER_BINARY, options);
+  const testsupport::ChildResult result = testsupport::RunChild(testsupport::BotProgram(), options);
 
   ASSERT_FALSE(result.timedOut);
   // The feed's normal close ends the loop with its error.

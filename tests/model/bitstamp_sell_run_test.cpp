@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/fake_bitstamp.h"
 
@@ -34,7 +35,7 @@ TEST_P(SellRunTest, AnswersAFillAndEndsByTheSignal) {
                  {"DIPHARVESTER_POLL_SECONDS", "1"}};
   options.terminal = true;
   options.timeout = std::chrono::seconds(30);
-  testsupport::Child child(DIPHARVESTER_BINARY, options);
+  testsupport::Child child(testsupport::BotProgram(), options);
   // The three credentials, then an empty Pushover application key: no notices, no user key.
   const std::vector<std::string> typed{"KEY", "SECRET", "123456", ""};
   for (std::size_t i = 0; i < typed.size(); ++i) {
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SellRunTest, testing::Values(SIGINT, SIGTERM, 
 // `sell` for Bitstamp with its credentials typed and no notices, listening.
 class ListeningSell {
  public:
-  explicit ListeningSell(FakeBitstamp& bitstamp) : child_(DIPHARVESTER_BINARY, Options(bitstamp)) {
+  explicit ListeningSell(FakeBitstamp& bitstamp) : child_(testsupport::BotProgram(), Options(bitstamp)) {
     const std::vector<std::string> typed{"KEY", "SECRET", "123456", ""};
     for (std::size_t i = 0; i < typed.size(); ++i) {
       if (!child_.WaitFor(Stream::Terminal, "Please enter your ", static_cast<int>(i) + 1) ||

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/fake_bittrex.h"
 
@@ -27,7 +28,7 @@ TEST(BittrexSellRun, AnswersAFillAndEndsByTheInterrupt) {
                  {"DIPHARVESTER_POLL_SECONDS", "1"}};
   options.terminal = true;
   options.timeout = std::chrono::seconds(30);
-  testsupport::Child child(DIPHARVESTER_BINARY, options);
+  testsupport::Child child(testsupport::BotProgram(), options);
   // The two credentials, then an empty Pushover application key: no notices, no user key.
   const std::vector<std::string> typed{"k3yBx7", "s3cretBx9", ""};
   for (std::size_t i = 0; i < typed.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/fake_cexio.h"
 
@@ -31,7 +32,7 @@ TEST_P(CexIoSellRunTest, AnswersAFillAndEndsByTheSignal) {
   options.env = {{"DIPHARVESTER_CEXIO_REST", cex.BaseUrl()}, {"DIPHARVESTER_POLL_SECONDS", "1"}};
   options.terminal = true;
   options.timeout = std::chrono::seconds(30);
-  testsupport::Child child(DIPHARVESTER_BINARY, options);
+  testsupport::Child child(testsupport::BotProgram(), options);
   // The three credentials, then an empty Pushover application key: no notices, no user key.
   const std::vector<std::string> typed{"KEY", "SECRET", "up123", ""};
   for (std::size_t i = 0; i < typed.size(); ++i) {

@@ -7,20 +7,60 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "support/build_paths.h"
 #include "support/pty_child.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr uid_t kNobody = 65534;
 
+// The program in a folder of its own under /tmp that any user may enter: run as root, the test
+// hands the program to `nobody`, who may not reach the build folder (a clone in root's home,
+// which is mode 700, say). A hard link where the build sits on the same file system, else a copy.
+class ReachableProgram {
+ public:
+  ReachableProgram() {
+    std::string pattern = (fs::temp_directory_path() / "dipharvester-dumpable-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    folder_ = pattern;
+    fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    path_ = folder_ / "dipharvester";
+    std::error_code error;
+    fs::create_hard_link(testsupport::BotProgram(), path_, error);
+    if (error) fs::copy_file(testsupport::BotProgram(), path_, error);
+    if (error) path_.clear();
+  }
+  ~ReachableProgram() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  ReachableProgram(const ReachableProgram&) = delete;
+  ReachableProgram& operator=(const ReachableProgram&) = delete;
+
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path folder_;
+  fs::path path_;
+};
+
 TEST(Program, IsNotDumpableWhileItAsksForASecret) {
-  testsupport::PtyChild child([](int) {
+  const ReachableProgram program;
+  ASSERT_FALSE(program.Path().empty()) << "could not place the program under /tmp";
+  const std::string path = program.Path().string();
+  testsupport::PtyChild child([&path](int) {
     if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return 90;
     // Bitstamp's markets are known without asking the exchange: the first thing the order
     // command does with the network is after the prompts.
-    execl(DIPHARVESTER_BINARY, "dipharvester", "order", "--exchange=bitstamp", "--side=buy",
+    execl(path.c_str(), "dipharvester", "order", "--exchange=bitstamp", "--side=buy",
           "--market=btceur", "--size=1", "--price=1", static_cast<char*>(nullptr));
     return 91;
   });

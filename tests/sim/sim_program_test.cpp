@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/http.h"
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/text_lines.h"
 
@@ -22,7 +23,7 @@ testsupport::ChildOptions WithArgs(std::vector<std::string> args) {
 }
 
 TEST(SimProgram, PrintsExportsCredentialsAndReadyThenStopsOnSigterm) {
-  testsupport::Child sim(SIM_BINARY, WithArgs({"--seed=3", "--speed=0"}));
+  testsupport::Child sim(testsupport::SimProgram(), WithArgs({"--seed=3", "--speed=0"}));
   ASSERT_TRUE(sim.WaitFor(Stream::Out, R"({"exchange":"sim","event":"ready"})"
                                        "\n"))
       << sim.Captured(Stream::Out) << sim.Captured(Stream::Err);
@@ -73,11 +74,11 @@ TEST(SimProgram, PrintsExportsCredentialsAndReadyThenStopsOnSigterm) {
 }
 
 TEST(SimProgram, HelpAndBadOptions) {
-  const auto help = testsupport::RunChild(SIM_BINARY, WithArgs({"--help"}));
+  const auto help = testsupport::RunChild(testsupport::SimProgram(), WithArgs({"--help"}));
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: dipharvester-sim [options]\n")) << help.out;
 
-  const auto bad = testsupport::RunChild(SIM_BINARY, WithArgs({"--speed=fast"}));
+  const auto bad = testsupport::RunChild(testsupport::SimProgram(), WithArgs({"--speed=fast"}));
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_EQ(bad.err,

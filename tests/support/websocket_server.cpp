@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/build_paths.h"
+
 namespace testsupport {
 namespace {
 
@@ -29,7 +31,7 @@ std::string WriteFile(const std::string& text) {
 
 WebSocketServer::WebSocketServer(const WebSocketServerOptions& options) : tls_(options.tls) {
   ChildOptions child;
-  child.args = {TEST_SUPPORT_DIR "/websocket_server.py"};
+  child.args = {std::string(SupportDir()) + "/websocket_server.py"};
   if (options.tls) {
     files_.push_back(WriteFile(options.tls->certificatePem));
     files_.push_back(WriteFile(options.tls->privateKeyPem));

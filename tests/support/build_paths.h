@@ -1,0 +1,12 @@
+// Where this build put the programs under test, and where the test sources are. The build writes
+// these into a small file of its own, so that no other compiled test depends on the folder the
+// clone sits in (and so a compiler cache serves clones in any folder alike).
+#pragma once
+
+namespace testsupport {
+
+const char* BotProgram();    // the dipharvester program
+const char* SimProgram();    // the exchange simulator, dipharvester-sim
+const char* SupportDir();    // tests/support/ of the source tree
+
+}  // namespace testsupport
