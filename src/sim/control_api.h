@@ -12,7 +12,7 @@
 
 #include "sim/event_log.h"
 #include "sim/http_types.h"
-#include "sim/pushover_api.h"
+#include "sim/pushover/api.h"
 #include "sim/venue.h"
 
 namespace sim {

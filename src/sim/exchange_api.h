@@ -42,7 +42,7 @@ class ExchangeApi {
   virtual std::vector<std::pair<std::string, std::string>> Credentials() const = 0;
 };
 
-// The four stand-ins, each in its own files (bitstamp_api.cpp, ...).
+// The four stand-ins, each in its own files (bitstamp/api.cpp, ...).
 std::unique_ptr<ExchangeApi> MakeBitstamp(Context& context);
 std::unique_ptr<ExchangeApi> MakeCexio(Context& context);
 std::unique_ptr<ExchangeApi> MakeBittrex(Context& context);

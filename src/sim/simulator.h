@@ -15,7 +15,7 @@
 #include "sim/faults.h"
 #include "sim/http_server.h"
 #include "sim/options.h"
-#include "sim/pushover_api.h"
+#include "sim/pushover/api.h"
 
 namespace sim {
 

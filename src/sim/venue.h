@@ -1,7 +1,7 @@
 // One exchange's market place as the simulator keeps it, in no exchange's words: markets whose
 // prices follow a seeded random walk with dips and recoveries, one demo account with balances,
 // and the account's limit orders, which rest until the price crosses them and then fill (in
-// parts) at their limit price. Each exchange stand-in (bitstamp_api.h, ...) translates its wire
+// parts) at their limit price. Each exchange stand-in (bitstamp/api.h, ...) translates its wire
 // protocol into these calls and these records into its replies.
 //
 // Everything runs on the simulator's one thread: no locks.

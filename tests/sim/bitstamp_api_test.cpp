@@ -1,7 +1,7 @@
 // The Bitstamp stand-in against the bot's own Bitstamp client, adapter and sell-loop part over a
 // real socket: every call the bot makes is answered and decodes, the checks refuse what Bitstamp
 // refuses in Bitstamp's words, and a buy filled in parts shows up as the sell loop needs it.
-#include "sim/bitstamp_api.h"
+#include "sim/bitstamp/api.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 #include "model/bitstamp.h"
 #include "model/bitstamp_sell.h"
 #include "pricing/pricing.h"
-#include "sim/bitstamp_request.h"
+#include "sim/bitstamp/wire.h"
 #include "sim/http_server.h"
 #include "sim/venue_log.h"
 #include "support/test_clock.h"

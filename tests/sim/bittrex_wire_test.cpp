@@ -1,6 +1,6 @@
 // The pure pieces of the Bittrex stand-in: the query as it arrived, the signature check, the nonce
 // rule, the uuids of orders and the text forms of numbers and times.
-#include "sim/bittrex_wire.h"
+#include "sim/bittrex/wire.h"
 
 #include <gtest/gtest.h>
 

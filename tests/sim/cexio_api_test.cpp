@@ -1,7 +1,7 @@
 // The CEX.IO stand-in against the bot's own CEX.IO client over a real socket: every call the bot
 // makes succeeds and decodes, the checks refuse what CEX.IO refuses in CEX.IO's words, and an
 // order filled in parts reaches the archive the way the sell loop needs to answer it.
-#include "sim/cexio_api.h"
+#include "sim/cexio/api.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include "model/cexio.h"
 #include "model/cexio_sell.h"
 #include "model/services.h"
-#include "sim/cexio_auth.h"
+#include "sim/cexio/wire.h"
 #include "sim/event_log.h"
 #include "sim/faults.h"
 #include "sim/http_server.h"

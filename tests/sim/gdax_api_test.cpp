@@ -11,7 +11,7 @@
 
 #include "gdax/client.h"
 #include "gdax/feed_request.h"
-#include "sim/gdax_protocol.h"
+#include "sim/gdax/wire.h"
 #include "sim/gdax_sim_rig.h"
 #include "support/test_clock.h"
 

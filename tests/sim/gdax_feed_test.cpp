@@ -2,7 +2,7 @@
 // real socket: the signed subscription is accepted, the user's order shows as received and open,
 // a fill through the venue arrives as match and done, heartbeats come once switched on, and a
 // subscription signed with the wrong secret is refused and closed.
-#include "sim/gdax_feed.h"
+#include "sim/gdax/feed.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

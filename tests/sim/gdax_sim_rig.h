@@ -17,7 +17,7 @@
 #include "sim/event_log.h"
 #include "sim/exchange_api.h"
 #include "sim/faults.h"
-#include "sim/gdax_api.h"
+#include "sim/gdax/api.h"
 #include "sim/http_server.h"
 
 namespace simtest {

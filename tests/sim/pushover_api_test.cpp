@@ -1,5 +1,5 @@
 // The Pushover stand-in, served over a real socket and called by the bot's own Pushover client.
-#include "sim/pushover_api.h"
+#include "sim/pushover/api.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The fake Bitstamp: request checks, the small exchange behind the paths, and the replies in the
 // shapes of Bitstamp's documented examples. The signature is recomputed by the simulator's
-// Bitstamp rules (sim/bitstamp_request.h), which are written apart from the client's signing, so
+// Bitstamp rules (sim/bitstamp/wire.h), which are written apart from the client's signing, so
 // that a fault there cannot hide behind a shared helper.
 #include "support/fake_bitstamp.h"
 
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <set>
 
-#include "sim/bitstamp_request.h"
+#include "sim/bitstamp/wire.h"
 
 namespace testsupport {
 namespace {

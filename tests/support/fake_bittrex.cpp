@@ -1,6 +1,6 @@
 // The fake Bittrex: request checks, the small exchange behind the paths, and the replies in the
 // shapes of Bittrex's documented v1.1 examples. The signature and the nonce rule are the
-// simulator's (sim/bittrex_wire.h), written apart from the client's, so that a fault in the
+// simulator's (sim/bittrex/wire.h), written apart from the client's, so that a fault in the
 // client's signing cannot hide behind a shared helper.
 #include "support/fake_bittrex.h"
 
@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "sim/bittrex_wire.h"
+#include "sim/bittrex/wire.h"
 
 namespace testsupport {
 namespace {

@@ -1,6 +1,6 @@
 // The fake CEX.IO: request checks, the small exchange behind the paths, and the replies in the
 // shapes of CEX.IO's documented examples. The signature and the nonce rule are the simulator's
-// (sim/cexio_auth.h), written apart from the client's signing, so that a fault there cannot hide
+// (sim/cexio/wire.h), written apart from the client's signing, so that a fault there cannot hide
 // behind a shared helper, and kept in one place for the fake and the simulator.
 #include "support/fake_cexio.h"
 
@@ -9,8 +9,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "sim/bitstamp_request.h"
-#include "sim/cexio_auth.h"
+#include "sim/bitstamp/wire.h"
+#include "sim/cexio/wire.h"
 
 namespace testsupport {
 namespace {

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/cexio_auth.h"
+#include "sim/cexio/wire.h"
 #include "support/fake_http_server.h"
 #include "support/url_form.h"
 

@@ -1,6 +1,6 @@
 // The fake GDAX: request checks, the small exchange behind the paths, and the replies in the
 // shapes of GDAX's documented examples. The signature is recomputed with the simulator's GDAX
-// rule (sim/gdax_protocol.h), not with the client's own signing.
+// rule (sim/gdax/wire.h), not with the client's own signing.
 #include "support/fake_gdax_rest.h"
 
 #include <simdjson.h>
@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "sim/gdax_protocol.h"
+#include "sim/gdax/wire.h"
 #include "support/url_form.h"
 
 namespace testsupport {

@@ -1,4 +1,4 @@
-#include "sim/bitstamp_markets.h"
+#include "sim/bitstamp/markets.h"
 
 #include <cctype>
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/bitstamp_markets.h"
+#include "sim/bitstamp/markets.h"
 #include "sim/venue.h"
 
 namespace sim {

@@ -1,7 +1,7 @@
-#include "sim/gdax_replies.h"
+#include "sim/gdax/replies.h"
 
 #include "net/json_writer.h"
-#include "sim/gdax_protocol.h"
+#include "sim/gdax/wire.h"
 
 namespace sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/cexio_replies.h"
+#include "sim/cexio/replies.h"
 
 #include <algorithm>
 #include <array>

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/bitstamp_markets.h"
-#include "sim/bitstamp_request.h"
+#include "sim/bitstamp/markets.h"
+#include "sim/bitstamp/wire.h"
 #include "sim/exchange_api.h"
 
 namespace sim {

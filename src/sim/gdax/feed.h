@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "sim/exchange_api.h"
-#include "sim/gdax_protocol.h"
+#include "sim/gdax/wire.h"
 #include "sim/websocket_server.h"
 
 namespace sim {

@@ -1,4 +1,4 @@
-#include "sim/gdax_protocol.h"
+#include "sim/gdax/wire.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>

@@ -1,4 +1,4 @@
-#include "sim/gdax_feed.h"
+#include "sim/gdax/feed.h"
 
 #include <simdjson.h>
 

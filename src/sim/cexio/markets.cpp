@@ -1,4 +1,4 @@
-#include "sim/cexio_markets.h"
+#include "sim/cexio/markets.h"
 
 namespace sim::cexio {
 

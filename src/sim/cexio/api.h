@@ -3,9 +3,9 @@
 //
 //   GET  currency_limits, ticker/S1/S2, order_book/S1/S2        public, unsigned
 //   POST place_order/S1/S2, open_orders/[S1/S2], archived_orders/S1/S2, cancel_order/,
-//        balance/                                              signed form (cexio_auth.h)
+//        balance/                                              signed form (cexio/wire.h)
 //
-// Replies have the shapes of CEX.IO's documented examples (cexio_replies.h). A refused request
+// Replies have the shapes of CEX.IO's documented examples (cexio/replies.h). A refused request
 // gets CEX.IO's {"error": ...} with status 200; a path CEX.IO does not have gets its web
 // server's 404 page. An order fills in parts on the venue: until the last part it stays in the
 // open orders with its "pending" amount going down; then it is listed by archived_orders with
@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/cexio_auth.h"
-#include "sim/cexio_markets.h"
+#include "sim/cexio/wire.h"
+#include "sim/cexio/markets.h"
 #include "sim/exchange_api.h"
 #include "sim/form.h"
 

@@ -1,7 +1,7 @@
 // The pure pieces of GDAX's REST protocol as the exchange sees it: the check of a signed request
 // (CB-ACCESS headers, timestamp window, HMAC-SHA256 signature), the order ids (UUIDs), the times
 // and numbers as GDAX writes them, the error body and the query string. The stand-in
-// (gdax_api.h) and its feed (gdax_feed.h) are built on them; none of them sends or keeps anything.
+// (gdax/api.h) and its feed (gdax/feed.h) are built on them; none of them sends or keeps anything.
 #pragma once
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "sim/cexio_auth.h"
+#include "sim/cexio/wire.h"
 
 #include <array>
 #include <charconv>

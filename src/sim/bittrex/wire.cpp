@@ -1,4 +1,4 @@
-#include "sim/bittrex_wire.h"
+#include "sim/bittrex/wire.h"
 
 
 #include <algorithm>

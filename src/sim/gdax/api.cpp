@@ -1,4 +1,4 @@
-#include "sim/gdax_api.h"
+#include "sim/gdax/api.h"
 
 #include <simdjson.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 
 #include "net/json_writer.h"
-#include "sim/gdax_feed.h"
-#include "sim/gdax_replies.h"
+#include "sim/gdax/feed.h"
+#include "sim/gdax/replies.h"
 
 namespace sim {
 namespace {

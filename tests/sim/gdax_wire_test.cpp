@@ -1,7 +1,7 @@
 // The pure pieces of the GDAX stand-in: its signature agrees with the bot's own signing, its
 // order ids go back to the venue's numbers and nothing else does, and order numbers are read as
 // GDAX reads them.
-#include "sim/gdax_protocol.h"
+#include "sim/gdax/wire.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

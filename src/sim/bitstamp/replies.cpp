@@ -1,4 +1,4 @@
-#include "sim/bitstamp_reply.h"
+#include "sim/bitstamp/replies.h"
 
 #include <charconv>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "sim/cexio_api.h"
+#include "sim/cexio/api.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <exception>
 #include <map>
 
-#include "sim/cexio_replies.h"
+#include "sim/cexio/replies.h"
 #include "sim/venue_log.h"
 
 namespace sim {

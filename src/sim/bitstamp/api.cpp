@@ -1,4 +1,4 @@
-#include "sim/bitstamp_api.h"
+#include "sim/bitstamp/api.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "net/json_writer.h"
-#include "sim/bitstamp_reply.h"
+#include "sim/bitstamp/replies.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/pushover_api.h"
+#include "sim/pushover/api.h"
 
 #include <algorithm>
 #include <cstdio>

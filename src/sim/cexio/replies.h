@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/cexio_markets.h"
+#include "sim/cexio/markets.h"
 #include "sim/venue.h"
 
 namespace sim::cexio {

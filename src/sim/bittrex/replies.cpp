@@ -1,7 +1,7 @@
-#include "sim/bittrex_replies.h"
+#include "sim/bittrex/replies.h"
 
 #include "net/json_writer.h"
-#include "sim/bittrex_wire.h"
+#include "sim/bittrex/wire.h"
 
 namespace sim::bittrex_replies {
 

@@ -1,4 +1,4 @@
-#include "sim/bittrex_api.h"
+#include "sim/bittrex/api.h"
 
 #include <algorithm>
 #include <charconv>

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/bittrex_replies.h"
-#include "sim/bittrex_wire.h"
+#include "sim/bittrex/replies.h"
+#include "sim/bittrex/wire.h"
 #include "sim/exchange_api.h"
 
 namespace sim {

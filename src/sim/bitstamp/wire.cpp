@@ -1,4 +1,4 @@
-#include "sim/bitstamp_request.h"
+#include "sim/bitstamp/wire.h"
 
 #include <openssl/crypto.h>
 

@@ -1,7 +1,7 @@
 // The GDAX stand-in: GDAX's REST API over the simulator's HTTP server and its WebSocket feed
-// (gdax_feed.h), on one venue with GDAX's products and one demo account.
+// (gdax/feed.h), on one venue with GDAX's products and one demo account.
 //
-// Private requests are checked as GDAX checks them (gdax_protocol.h): the four CB-ACCESS headers,
+// Private requests are checked as GDAX checks them (gdax/wire.h): the four CB-ACCESS headers,
 // a timestamp within 30 seconds, the key, the passphrase and the signature over timestamp,
 // method, path with query and body. The market data (/products..., /time) is open to anyone.
 // Refusals carry GDAX's {"message": ...} body; unknown paths answer 404 "NotFound".
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sim/exchange_api.h"
-#include "sim/gdax_protocol.h"
+#include "sim/gdax/wire.h"
 
 namespace sim {
 
