@@ -91,10 +91,12 @@ net::Result<std::int64_t> Int(simdjson::dom::element value, std::string_view nam
 // digits, two signs) and for values beyond the range of a double.
 double ReadDecimal(std::string_view text);
 
-// Reads a list of records with `read(item, record) -> net::Status`, `name` naming the list in
-// the message for a value that is no list; null reads as none. The first failed item is the error.
+// Replaces `list` with the records of `element`, each read with `read(item, record) ->
+// net::Status`; `name` names the list in the message for a value that is no list. Null reads as
+// none. The first failed item is the error.
 template <class List, class Read>
 net::Status ListOf(simdjson::dom::element element, std::string_view name, List& list, Read read) {
+  list.clear();
   if (element.is_null()) return {};
   simdjson::dom::array items;
   if (element.get(items) != simdjson::SUCCESS) {
