@@ -44,6 +44,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "http://127.0.0.1:8080/balance/"},
         JoinCase{"http://127.0.0.1:8080/api?k=v", "order_book/ETH/BTC", UrlJoin::InFolder,
                  "http://127.0.0.1:8080/api/order_book/ETH/BTC?k=v"},
+        JoinCase{"http://127.0.0.1:8080", "currency_limits", UrlJoin::InFolder,
+                 "http://127.0.0.1:8080/currency_limits"},
+        JoinCase{"http://127.0.0.1:8080/api", "currency_limits", UrlJoin::InFolder,
+                 "http://127.0.0.1:8080/api/currency_limits"},
+        JoinCase{"http://127.0.0.1:8080/api/?x=1", "open_orders/", UrlJoin::InFolder,
+                 "http://127.0.0.1:8080/api/open_orders/?x=1"},
         JoinCase{"", "p", UrlJoin::InFolder, "/p"}));
 
 }  // namespace
