@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   services.clock = &net::SystemClock();
   services.out = &std::cout;
   const command::CommandMeta meta{.AppName = "dipharvester",
-                                  .AppVersion = "0.0.3",
+                                  .AppVersion = DIPHARVESTER_VERSION,
                                   .CallBack = &callBack,
                                   .Services = &services,
                                   .NewExchanges = model::NewExchanges};

@@ -1,7 +1,6 @@
 #include "bitstamp/book_reader.h"
 
 #include <optional>
-#include <utility>
 
 #include "net/decode.h"
 
@@ -23,12 +22,8 @@ net::PairBookShape Shape(BookSide side) {
 
 }  // namespace
 
-BookSideReader::BookSideReader(BookSide side) : PairSideReader(Shape(side)), side_(side) {}
-
-net::Result<std::vector<BookEntry>> BookSideReader::Finish(std::string_view kept, bool whole) {
-  if (auto entries = Take()) return std::move(*entries);
-  if (!whole) return net::Fail(net::UnreadableBook(kept));
-  return CheckedBookSide(kept, side_);
-}
+BookSideReader::BookSideReader(BookSide side)
+    : PairSideReader(Shape(side),
+                     [side](std::string_view body) { return CheckedBookSide(body, side); }) {}
 
 }  // namespace bitstamp

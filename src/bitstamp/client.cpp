@@ -4,6 +4,7 @@
 
 #include "bitstamp/book_reader.h"
 #include "bitstamp/reply.h"
+#include "net/join_url.h"
 
 namespace bitstamp {
 
@@ -41,7 +42,7 @@ auto Client::send(std::string_view path, Form form, Decode&& decode, bool once,
   const std::string nonce = std::to_string(nonces_.Next());
   net::SignedRequest request;
   request.http.method = "POST";
-  request.http.url = JoinUrl(URL, path);
+  request.http.url = net::JoinUrl(URL, path);
   request.http.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
   request.http.body = SignedBody(std::move(form), Key, Secret, CustomerId, nonce);
   request.http.once = once;

@@ -1,7 +1,5 @@
 #include "bitstamp/order.h"
 
-#include <cmath>
-
 #include "net/decode.h"
 #include "net/json_writer.h"
 
@@ -11,18 +9,6 @@ std::string Order::Side() const {
   if (Type == 0) return "buy";
   if (Type == 1) return "sell";
   return "";
-}
-
-int Orders::IndexById(std::string_view id) const {
-  for (std::size_t i = 0; i < size(); ++i) {
-    if ((*this)[i].Id == id) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-const Order* Orders::OrderById(std::string_view id) const {
-  const int i = IndexById(id);
-  return i < 0 ? nullptr : &(*this)[static_cast<std::size_t>(i)];
 }
 
 namespace {
@@ -39,25 +25,18 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
   for (auto field : object) {
     const std::string_view key = field.key;
     net::Status status;
-    const auto store = [&status](auto result, auto& target) {
-      if (result) {
-        target = std::move(*result);
-      } else {
-        status = net::Fail(std::move(result.error()));
-      }
-    };
     if (key == "id") {
-      store(net::decode::Text(field.value, key), order.Id);
+      net::decode::Store(status, net::decode::Text(field.value, key), order.Id);
     } else if (key == "datetime") {
-      store(net::decode::Text(field.value, key), order.DateTime);
+      net::decode::Store(status, net::decode::Text(field.value, key), order.DateTime);
     } else if (key == "type") {
-      store(net::decode::QuotedInt(field.value, key), order.Type);
+      net::decode::Store(status, net::decode::QuotedInt(field.value, key), order.Type);
     } else if (key == "price") {
-      store(net::decode::QuotedFloat(field.value, key), order.Price);
+      net::decode::Store(status, net::decode::QuotedFloat(field.value, key), order.Price);
     } else if (key == "amount") {
-      store(net::decode::QuotedFloat(field.value, key), order.Amount);
+      net::decode::Store(status, net::decode::QuotedFloat(field.value, key), order.Amount);
     } else if (key == "currency_pair") {
-      store(net::decode::Text(field.value, key), order.CurrencyPair);
+      net::decode::Store(status, net::decode::Text(field.value, key), order.CurrencyPair);
     }
     if (!status) return status;
   }
@@ -69,29 +48,7 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
 
 // A list of orders; null reads as none.
 net::Status ReadOrders(simdjson::dom::element element, Orders& orders) {
-  if (element.is_null()) return {};
-  simdjson::dom::array items;
-  if (element.get(items) != simdjson::SUCCESS) {
-    return net::Fail(net::decode::WrongKind("orders", "a list", element));
-  }
-  orders.reserve(items.size());
-  for (auto item : items) {
-    Order order;
-    if (auto status = ReadOrder(item, order); !status) return status;
-    orders.push_back(std::move(order));
-  }
-  return {};
-}
-
-// A number inside a string, written as the JSON writer writes numbers. NaN and the infinities go
-// through Number() so that Take() reports them.
-void WriteQuotedNumber(net::json::Writer& writer, std::string_view key, double number) {
-  writer.Key(key);
-  if (std::isfinite(number)) {
-    writer.String(net::json::FormatNumber(number));
-  } else {
-    writer.Number(number);
-  }
+  return net::decode::ListOf(element, "orders", orders, ReadOrder);
 }
 
 }  // namespace
@@ -110,8 +67,8 @@ net::Result<std::string> EncodeOrder(const Order& order) {
   writer.Key("id").String(order.Id);
   writer.Key("datetime").String(order.DateTime);
   writer.Key("type").String(std::to_string(order.Type));
-  WriteQuotedNumber(writer, "price", order.Price);
-  WriteQuotedNumber(writer, "amount", order.Amount);
+  writer.Key("price").QuotedNumber(order.Price);
+  writer.Key("amount").QuotedNumber(order.Amount);
   if (!order.CurrencyPair.empty()) writer.Key("currency_pair").String(order.CurrencyPair);
   writer.EndObject();
   return writer.Take();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/order_list.h"
 #include "net/result.h"
 
 namespace bitstamp {
@@ -23,15 +24,7 @@ struct Order {
   std::string Side() const;
 };
 
-class Orders : public std::vector<Order> {
- public:
-  using std::vector<Order>::vector;
-
-  // Position of the first order whose Id equals `id` exactly; -1 when there is none.
-  int IndexById(std::string_view id) const;
-  // That order, or null.
-  const Order* OrderById(std::string_view id) const;
-};
+using Orders = net::OrderList<Order>;
 
 // One order from a reply body, or the decoder's message, ": " and the body; an order without a
 // non-null "id", "type", "price" or "amount" is such a failure.

@@ -37,15 +37,4 @@ std::string SignedBody(Form form, std::string_view key, std::string_view secret,
   return net::FormEncode(pairs);
 }
 
-std::string JoinUrl(std::string_view base, std::string_view path) {
-  // The query or fragment starts at the first '?' or '#' after the authority.
-  const std::size_t scheme = base.find("://");
-  const std::size_t from = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::size_t cut = std::min(base.size(), base.find_first_of("?#", from));
-  std::string url(base.substr(0, cut));
-  url += path;
-  url += base.substr(cut);
-  return url;
-}
-
 }  // namespace bitstamp

@@ -27,9 +27,6 @@ std::string FormatDecimal(double number);
 std::string SignedBody(Form form, std::string_view key, std::string_view secret,
                        std::string_view customerId, std::string_view nonce);
 
-// `base` with `path` appended to its path component (before any query or fragment).
-std::string JoinUrl(std::string_view base, std::string_view path);
-
 // Outside text in a path segment, percent-encoded by the shared rule.
 using net::PathSegment;
 

@@ -90,24 +90,6 @@ net::Result<simdjson::dom::object> Object(simdjson::dom::element element, std::s
   return object;
 }
 
-// Reads each item of the list `element` with `read`; null reads as no items.
-template <class List, class Read>
-net::Status ReadList(simdjson::dom::element element, std::string_view what, List& list, Read read) {
-  list.clear();
-  if (element.is_null()) return {};
-  simdjson::dom::array items;
-  if (element.get(items) != simdjson::SUCCESS) {
-    return net::Fail(decode::WrongKind(what, "a list", element));
-  }
-  list.reserve(items.size());
-  for (auto item : items) {
-    typename List::value_type record;
-    if (auto status = read(item, record); !status) return status;
-    list.push_back(std::move(record));
-  }
-  return {};
-}
-
 net::Status ReadMarket(simdjson::dom::element element, BittrexMarket& market) {
   auto object = Object(element, "market");
   if (!object) return net::Fail(std::move(object.error()));
@@ -172,7 +154,7 @@ int bittrexOrders::indexByUuid(std::string_view uuid) const {
 }
 
 net::Status ReadMarkets(simdjson::dom::element result, std::vector<BittrexMarket>& markets) {
-  return ReadList(result, "markets", markets, ReadMarket);
+  return decode::ListOf(result, "markets", markets, ReadMarket);
 }
 
 net::Status ReadTicker(simdjson::dom::element result, BittrexTicker& ticker) {
@@ -190,11 +172,11 @@ net::Status ReadTicker(simdjson::dom::element result, BittrexTicker& ticker) {
 
 net::Status ReadSummaries(simdjson::dom::element result,
                           std::vector<BittrexMarketSummary>& summaries) {
-  return ReadList(result, "market summaries", summaries, ReadSummary);
+  return decode::ListOf(result, "market summaries", summaries, ReadSummary);
 }
 
 net::Status ReadBook(simdjson::dom::element result, std::vector<BittrexBookEntry>& entries) {
-  return ReadList(result, "order book", entries, ReadBookEntry);
+  return decode::ListOf(result, "order book", entries, ReadBookEntry);
 }
 
 net::Status ReadUuid(simdjson::dom::element result, std::string& uuid) {
@@ -209,7 +191,7 @@ net::Status ReadUuid(simdjson::dom::element result, std::string& uuid) {
 }
 
 net::Status ReadOrders(simdjson::dom::element result, bittrexOrders& orders) {
-  return ReadList(result, "orders", orders, ReadOrder);
+  return decode::ListOf(result, "orders", orders, ReadOrder);
 }
 
 net::Status ReadOrderDetail(simdjson::dom::element result, BittrexOrderDetail& d) {

@@ -59,27 +59,20 @@ net::Status ReadOrderBook(simdjson::dom::element element, OrderBook& book) {
   for (auto field : object) {
     const std::string_view key = field.key;
     net::Status status;
-    const auto store = [&status](auto result, auto& target) {
-      if (result) {
-        target = std::move(*result);
-      } else {
-        status = net::Fail(std::move(result.error()));
-      }
-    };
     if (key == "bids") {
       status = ReadSide(field.value, key, book.Bids);
     } else if (key == "asks") {
       status = ReadSide(field.value, key, book.Asks);
     } else if (key == "timestamp") {
-      store(net::decode::Int(field.value, key), book.Timestamp);
+      net::decode::Store(status, net::decode::Int(field.value, key), book.Timestamp);
     } else if (key == "pair") {
-      store(net::decode::Text(field.value, key), book.Pair);
+      net::decode::Store(status, net::decode::Text(field.value, key), book.Pair);
     } else if (key == "id") {
-      store(net::decode::Int(field.value, key), book.Id);
+      net::decode::Store(status, net::decode::Int(field.value, key), book.Id);
     } else if (key == "sell_total") {
-      store(net::decode::QuotedFloat(field.value, key), book.SellTotal);
+      net::decode::Store(status, net::decode::QuotedFloat(field.value, key), book.SellTotal);
     } else if (key == "buy_total") {
-      store(net::decode::QuotedFloat(field.value, key), book.BuyTotal);
+      net::decode::Store(status, net::decode::QuotedFloat(field.value, key), book.BuyTotal);
     }
     if (!status) return status;
   }

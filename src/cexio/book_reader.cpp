@@ -1,7 +1,6 @@
 #include "cexio/book_reader.h"
 
 #include <optional>
-#include <utility>
 
 namespace cexio {
 
@@ -21,12 +20,8 @@ net::PairBookShape Shape(BookSide side) {
 
 }  // namespace
 
-BookSideReader::BookSideReader(BookSide side) : PairSideReader(Shape(side)), side_(side) {}
-
-net::Result<std::vector<BookEntry>> BookSideReader::Finish(std::string_view kept, bool whole) {
-  if (auto entries = Take()) return std::move(*entries);
-  if (!whole) return net::Fail(net::UnreadableBook(kept));
-  return CheckedBookSide(kept, side_);
-}
+BookSideReader::BookSideReader(BookSide side)
+    : PairSideReader(Shape(side),
+                     [side](std::string_view body) { return CheckedBookSide(body, side); }) {}
 
 }  // namespace cexio

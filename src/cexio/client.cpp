@@ -4,6 +4,7 @@
 
 #include "cexio/book_reader.h"
 #include "cexio/reply.h"
+#include "net/join_url.h"
 
 namespace cexio {
 
@@ -41,7 +42,7 @@ template <class T>
 net::Result<T> Client::get(std::string_view path, net::Result<T> (*decode)(std::string_view body)) {
   net::SignedRequest request;
   request.http.method = "GET";
-  request.http.url = JoinUrl(URL, path);
+  request.http.url = net::JoinUrl(URL, path, net::UrlJoin::InFolder);
   return send(std::move(request), decode);
 }
 
@@ -51,7 +52,7 @@ net::Result<T> Client::post(std::string_view path, Form form,
   const std::string nonce = std::to_string(nonces_.Next());
   net::SignedRequest request;
   request.http.method = "POST";
-  request.http.url = JoinUrl(URL, path);
+  request.http.url = net::JoinUrl(URL, path, net::UrlJoin::InFolder);
   request.http.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
   request.http.body = SignedBody(std::move(form), Key, Secret, UserName, nonce);
   request.http.once = once;
@@ -74,7 +75,8 @@ net::Result<std::vector<BookEntry>> Client::OrderBookSide(const std::string& sym
                                                           BookSide side) {
   net::SignedRequest request;
   request.http.method = "GET";
-  request.http.url = JoinUrl(URL, PairPath("order_book", symbol1, symbol2));
+  request.http.url =
+      net::JoinUrl(URL, PairPath("order_book", symbol1, symbol2), net::UrlJoin::InFolder);
   // The body is read as it arrives; only the asked side's entries are kept. The error-reply
   // check is part of the one pass over it.
   BookSideReader reader(side);

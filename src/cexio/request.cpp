@@ -1,7 +1,6 @@
 #include "cexio/request.h"
 
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -41,19 +40,6 @@ std::string SignedBody(Form form, std::string_view key, std::string_view secret,
   std::vector<std::pair<std::string, std::string>> pairs(std::make_move_iterator(form.begin()),
                                                          std::make_move_iterator(form.end()));
   return net::FormEncode(pairs);
-}
-
-std::string JoinUrl(std::string_view base, std::string_view path) {
-  // The query or fragment starts at the first '?' or '#' after the authority.
-  const std::size_t scheme = base.find("://");
-  const std::size_t from = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::size_t cut = std::min(base.size(), base.find_first_of("?#", from));
-  std::string url(base.substr(0, cut));
-  // An address given without the final slash ("http://127.0.0.1:8080") still names its folder.
-  if (url.empty() || url.back() != '/') url += '/';
-  url += path;
-  url += base.substr(cut);
-  return url;
 }
 
 std::string PairPath(std::string_view operation, std::string_view symbol1,

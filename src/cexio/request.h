@@ -32,10 +32,6 @@ std::string FormatDecimal(double number);
 std::string SignedBody(Form form, std::string_view key, std::string_view secret,
                        std::string_view userName, std::string_view nonce);
 
-// `base` with `path` appended to its path component, before any query or fragment; a slash is
-// put between them when the base's path does not end in one.
-std::string JoinUrl(std::string_view base, std::string_view path);
-
 // Outside text in a path segment, percent-encoded by the shared rule.
 using net::PathSegment;
 

@@ -100,7 +100,7 @@ net::Result<std::optional<std::chrono::nanoseconds>> RepeatOption() {
 
 Repetition RepetitionOf(const model::Services& services, const notify::Pushover& api) {
   Repetition repetition;
-  repetition.clock = services.clock != nullptr ? services.clock : &net::SystemClock();
+  repetition.clock = &model::ClockOf(services);
   repetition.out = services.out;
   repetition.send = [&api](std::string_view appKey, std::string_view userKey,
                            std::string_view message, std::string_view title) {

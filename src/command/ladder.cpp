@@ -40,8 +40,9 @@ void DropAbove(model::Book& book, double limit) {
   Drop(book, [limit](const model::BookEntry& e) { return e.Price > limit; });
 }
 
-// Steps 1 to 5: the walls at or below the last price, not more than 30 % under it, `dip` %
-// under the 24-hour high and not above `max`.
+// The walls of the bid side, prices rounded to the market's precision, that stand at or below
+// the last price, not more than 30 % under it, at least `dip` % under the 24-hour high and not
+// above `max`.
 net::Result<model::Book> PriceWalls(const model::Client& client, model::Exchange& exchange,
                                     const LadderOptions& o) {
   auto book = exchange.GetBook(client, o.market, model::BookSide::Bids, o.agg);
@@ -60,8 +61,8 @@ net::Result<model::Book> PriceWalls(const model::Client& client, model::Exchange
   return book;
 }
 
-// Step 6: counts the open sell orders, and drops the walls within 2 % of every executed buy
-// whose sell order (at 5 % profit) still stands open. Returns the count.
+// Counts the open sell orders, and drops the walls within 2 % of every executed buy whose sell
+// order (at 5 % profit) still stands open. Returns the count.
 net::Result<int> WeighOpenPositions(const model::Client& client, model::Exchange& exchange,
                                     const std::string& market, model::Book& book) {
   const auto opened = exchange.GetOpened(client, market);
@@ -82,7 +83,7 @@ net::Result<int> WeighOpenPositions(const model::Client& client, model::Exchange
   return static_cast<int>(openSells);
 }
 
-// Step 9: every two of the first min(walls, top) walls lie at least `dist` % apart.
+// Every two of the first min(walls, top) walls lie at least `dist` % apart.
 net::Status CheckDistance(const model::Book& book, const LadderOptions& o) {
   if (o.dist <= 0) return {};
   const double wanted = std::min(static_cast<double>(book.size()), static_cast<double>(o.top));
@@ -103,7 +104,7 @@ net::Status CheckDistance(const model::Book& book, const LadderOptions& o) {
   return {};
 }
 
-// Step 11: the least order size of the market's base currency.
+// The order size is at least the least size of the market's base currency.
 net::Status CheckSize(model::Exchange& exchange, const LadderOptions& o) {
   double least = 0;
   switch (model::GetCurrency(exchange.GetMarkets(), o.market)) {
@@ -123,7 +124,9 @@ net::Status CheckSize(model::Exchange& exchange, const LadderOptions& o) {
   return {};
 }
 
-// Steps 7 to 12: the ladder from the walls that passed the filters.
+// The ladder from the walls that passed the filters: sorted by size, at least two of them, far
+// enough apart, as many as the open sell orders leave room for (at most `top`), each of a size
+// the market takes.
 net::Result<model::Book> Ladder(model::Exchange& exchange, model::Book walls, int openSells,
                                 const LadderOptions& o) {
   SortBySize(walls);

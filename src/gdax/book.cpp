@@ -95,7 +95,7 @@ net::Result<GdaxBook> DecodeBook(std::string_view body) {
     const std::string_view key = field.key;
     net::Status status;
     if (key == "sequence") {
-      fields::Store(status, fields::LooseInteger(field.value, key), book.Sequence);
+      net::decode::Store(status, fields::LooseInteger(field.value, key), book.Sequence);
     } else if (key == "bids") {
       status = ReadSide(field.value, key, book.Bids);
     } else if (key == "asks") {

@@ -43,7 +43,7 @@ std::string TitleCase(std::string_view text) {
 // Reads one member into its field; members the message does not list are skipped.
 net::Status ReadMember(std::string_view key, simdjson::dom::element value, GdaxMessage& m) {
   net::Status status;
-  using fields::Store;
+  using net::decode::Store;
   const auto text = [&](std::string& field) {
     Store(status, net::decode::Text(value, key), field);
   };
@@ -51,7 +51,7 @@ net::Status ReadMember(std::string_view key, simdjson::dom::element value, GdaxM
     Store(status, net::decode::QuotedFloat(value, key), field);
   };
   const auto integer = [&](std::int64_t& field) {
-    Store(status, fields::Integer(value, key), field);
+    Store(status, net::decode::Int(value, key), field);
   };
   if (key == "type")
     text(m.Type);

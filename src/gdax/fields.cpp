@@ -5,17 +5,9 @@
 
 namespace gdax::fields {
 
-net::Result<std::int64_t> Integer(simdjson::dom::element value, std::string_view name) {
-  if (value.is_null()) return std::int64_t{0};
-  if (!value.is_int64()) {
-    return net::Fail(net::decode::WrongKind(net::decode::Member(name), "an integer", value));
-  }
-  return value.get_int64().value_unsafe();
-}
-
 net::Result<std::int64_t> LooseInteger(simdjson::dom::element value, std::string_view name) {
   if (value.is_string()) return net::decode::QuotedInt(value, name);
-  return Integer(value, name);
+  return net::decode::Int(value, name);
 }
 
 net::Result<bool> Bool(simdjson::dom::element value, std::string_view name) {

@@ -17,25 +17,25 @@ net::Status ReadFill(simdjson::dom::element element, GdaxFill& fill) {
     const std::string_view key = field.key;
     const simdjson::dom::element value = field.value;
     if (key == "trade_id") {
-      fields::Store(status, fields::Integer(value, key), fill.TradeId);
+      net::decode::Store(status, net::decode::Int(value, key), fill.TradeId);
     } else if (key == "product_id") {
-      fields::Store(status, Text(value, key), fill.ProductId);
+      net::decode::Store(status, Text(value, key), fill.ProductId);
     } else if (key == "price") {
-      fields::Store(status, QuotedFloat(value, key), fill.Price);
+      net::decode::Store(status, QuotedFloat(value, key), fill.Price);
     } else if (key == "size") {
-      fields::Store(status, QuotedFloat(value, key), fill.Size);
+      net::decode::Store(status, QuotedFloat(value, key), fill.Size);
     } else if (key == "order_id") {
-      fields::Store(status, Text(value, key), fill.OrderId);
+      net::decode::Store(status, Text(value, key), fill.OrderId);
     } else if (key == "created_at") {
-      fields::Store(status, fields::Time(value, key), fill.CreatedAt);
+      net::decode::Store(status, fields::Time(value, key), fill.CreatedAt);
     } else if (key == "fee") {
-      fields::Store(status, QuotedFloat(value, key), fill.Fee);
+      net::decode::Store(status, QuotedFloat(value, key), fill.Fee);
     } else if (key == "settled") {
-      fields::Store(status, fields::Bool(value, key), fill.Settled);
+      net::decode::Store(status, fields::Bool(value, key), fill.Settled);
     } else if (key == "side") {
-      fields::Store(status, Text(value, key), fill.Side);
+      net::decode::Store(status, Text(value, key), fill.Side);
     } else if (key == "liquidity") {
-      fields::Store(status, Text(value, key), fill.Liquidity);
+      net::decode::Store(status, Text(value, key), fill.Liquidity);
     }
     if (!status) return status;
   }
@@ -43,18 +43,7 @@ net::Status ReadFill(simdjson::dom::element element, GdaxFill& fill) {
 }
 
 net::Status ReadFills(simdjson::dom::element element, std::vector<GdaxFill>& fills) {
-  if (element.is_null()) return {};
-  simdjson::dom::array items;
-  if (element.get(items) != simdjson::SUCCESS) {
-    return net::Fail(net::decode::WrongKind("fills", "a list", element));
-  }
-  fills.reserve(items.size());
-  for (auto item : items) {
-    GdaxFill fill;
-    if (auto status = ReadFill(item, fill); !status) return status;
-    fills.push_back(std::move(fill));
-  }
-  return {};
+  return net::decode::ListOf(element, "fills", fills, ReadFill);
 }
 
 }  // namespace

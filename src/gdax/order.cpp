@@ -1,7 +1,5 @@
 #include "gdax/order.h"
 
-#include <cmath>
-
 #include "gdax/fields.h"
 #include "net/decode.h"
 #include "net/json_writer.h"
@@ -21,37 +19,37 @@ net::Status ReadOrder(simdjson::dom::element element, GdaxOrder& order) {
     const std::string_view key = field.key;
     const simdjson::dom::element value = field.value;
     if (key == "type") {
-      fields::Store(status, Text(value, key), order.Type);
+      net::decode::Store(status, Text(value, key), order.Type);
     } else if (key == "size") {
-      fields::Store(status, QuotedFloat(value, key), order.Size);
+      net::decode::Store(status, QuotedFloat(value, key), order.Size);
     } else if (key == "side") {
-      fields::Store(status, Text(value, key), order.Side);
+      net::decode::Store(status, Text(value, key), order.Side);
     } else if (key == "product_id") {
-      fields::Store(status, Text(value, key), order.ProductId);
+      net::decode::Store(status, Text(value, key), order.ProductId);
     } else if (key == "client_oid") {
-      fields::Store(status, Text(value, key), order.ClientOid);
+      net::decode::Store(status, Text(value, key), order.ClientOid);
     } else if (key == "stp") {
-      fields::Store(status, Text(value, key), order.Stp);
+      net::decode::Store(status, Text(value, key), order.Stp);
     } else if (key == "price") {
-      fields::Store(status, QuotedFloat(value, key), order.Price);
+      net::decode::Store(status, QuotedFloat(value, key), order.Price);
     } else if (key == "time_in_force") {
-      fields::Store(status, Text(value, key), order.TimeInForce);
+      net::decode::Store(status, Text(value, key), order.TimeInForce);
     } else if (key == "post_only") {
-      fields::Store(status, fields::Bool(value, key), order.PostOnly);
+      net::decode::Store(status, fields::Bool(value, key), order.PostOnly);
     } else if (key == "cancel_after") {
-      fields::Store(status, Text(value, key), order.CancelAfter);
+      net::decode::Store(status, Text(value, key), order.CancelAfter);
     } else if (key == "funds") {
-      fields::Store(status, QuotedFloat(value, key), order.Funds);
+      net::decode::Store(status, QuotedFloat(value, key), order.Funds);
     } else if (key == "id") {
-      fields::Store(status, Text(value, key), order.Id);
+      net::decode::Store(status, Text(value, key), order.Id);
     } else if (key == "status") {
-      fields::Store(status, Text(value, key), order.Status);
+      net::decode::Store(status, Text(value, key), order.Status);
     } else if (key == "settled") {
-      fields::Store(status, fields::Bool(value, key), order.Settled);
+      net::decode::Store(status, fields::Bool(value, key), order.Settled);
     } else if (key == "done_reason") {
-      fields::Store(status, Text(value, key), order.DoneReason);
+      net::decode::Store(status, Text(value, key), order.DoneReason);
     } else if (key == "created_at") {
-      fields::Store(status, fields::Time(value, key), order.CreatedAt);
+      net::decode::Store(status, fields::Time(value, key), order.CreatedAt);
     }
     if (!status) return status;
   }
@@ -62,29 +60,7 @@ net::Status ReadOrder(simdjson::dom::element element, GdaxOrder& order) {
 }
 
 net::Status ReadOrders(simdjson::dom::element element, std::vector<GdaxOrder>& orders) {
-  if (element.is_null()) return {};
-  simdjson::dom::array items;
-  if (element.get(items) != simdjson::SUCCESS) {
-    return net::Fail(net::decode::WrongKind("orders", "a list", element));
-  }
-  orders.reserve(items.size());
-  for (auto item : items) {
-    GdaxOrder order;
-    if (auto status = ReadOrder(item, order); !status) return status;
-    orders.push_back(std::move(order));
-  }
-  return {};
-}
-
-// A number inside a string, written as the JSON writer writes numbers. NaN and the infinities go
-// through Number() so that Take() reports them.
-void WriteQuotedNumber(net::json::Writer& writer, std::string_view key, double number) {
-  writer.Key(key);
-  if (std::isfinite(number)) {
-    writer.String(net::json::FormatNumber(number));
-  } else {
-    writer.Number(number);
-  }
+  return net::decode::ListOf(element, "orders", orders, ReadOrder);
 }
 
 void WriteUnlessEmpty(net::json::Writer& writer, std::string_view key, const std::string& text) {
@@ -105,16 +81,16 @@ net::Result<std::string> EncodeOrder(const GdaxOrder& order) {
   net::json::Writer writer;
   writer.BeginObject();
   writer.Key("type").String(order.Type);
-  WriteQuotedNumber(writer, "size", order.Size);
+  writer.Key("size").QuotedNumber(order.Size);
   writer.Key("side").String(order.Side);
   writer.Key("product_id").String(order.ProductId);
   WriteUnlessEmpty(writer, "client_oid", order.ClientOid);
   WriteUnlessEmpty(writer, "stp", order.Stp);
-  if (order.Price != 0) WriteQuotedNumber(writer, "price", order.Price);
+  if (order.Price != 0) writer.Key("price").QuotedNumber(order.Price);
   WriteUnlessEmpty(writer, "time_in_force", order.TimeInForce);
   if (order.PostOnly) writer.Key("post_only").Bool(true);
   WriteUnlessEmpty(writer, "cancel_after", order.CancelAfter);
-  if (order.Funds != 0) WriteQuotedNumber(writer, "funds", order.Funds);
+  if (order.Funds != 0) writer.Key("funds").QuotedNumber(order.Funds);
   writer.Key("id").String(order.Id);
   WriteUnlessEmpty(writer, "status", order.Status);
   if (order.Settled) writer.Key("settled").Bool(true);

@@ -30,17 +30,17 @@ net::Status ReadProduct(simdjson::dom::element element, GdaxProduct& product) {
     const std::string_view key = field.key;
     const simdjson::dom::element value = field.value;
     if (key == "id") {
-      fields::Store(status, Text(value, key), product.Id);
+      net::decode::Store(status, Text(value, key), product.Id);
     } else if (key == "base_currency") {
-      fields::Store(status, Text(value, key), product.BaseCurrency);
+      net::decode::Store(status, Text(value, key), product.BaseCurrency);
     } else if (key == "quote_currency") {
-      fields::Store(status, Text(value, key), product.QuoteCurrency);
+      net::decode::Store(status, Text(value, key), product.QuoteCurrency);
     } else if (key == "base_min_size") {
-      fields::Store(status, Text(value, key), product.BaseMinSize);
+      net::decode::Store(status, Text(value, key), product.BaseMinSize);
     } else if (key == "base_max_size") {
-      fields::Store(status, Text(value, key), product.BaseMaxSize);
+      net::decode::Store(status, Text(value, key), product.BaseMaxSize);
     } else if (key == "quote_increment") {
-      fields::Store(status, Text(value, key), product.QuoteIncrement);
+      net::decode::Store(status, Text(value, key), product.QuoteIncrement);
     }
     if (!status) return status;
   }
@@ -48,17 +48,7 @@ net::Status ReadProduct(simdjson::dom::element element, GdaxProduct& product) {
 }
 
 net::Status ReadProducts(simdjson::dom::element element, std::vector<GdaxProduct>& products) {
-  if (element.is_null()) return {};
-  simdjson::dom::array items;
-  if (element.get(items) != simdjson::SUCCESS) {
-    return net::Fail(net::decode::WrongKind("products", "a list", element));
-  }
-  for (auto item : items) {
-    GdaxProduct product;
-    if (auto status = ReadProduct(item, product); !status) return status;
-    products.push_back(std::move(product));
-  }
-  return {};
+  return net::decode::ListOf(element, "products", products, ReadProduct);
 }
 
 }  // namespace

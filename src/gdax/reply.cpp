@@ -15,7 +15,7 @@ net::Status ReadError(simdjson::dom::element element, GdaxError& error) {
   net::Status status;
   for (auto field : *object) {
     if (field.key == "message") {
-      fields::Store(status, net::decode::Text(field.value, "message"), error.Message);
+      net::decode::Store(status, net::decode::Text(field.value, "message"), error.Message);
     }
   }
   return status;

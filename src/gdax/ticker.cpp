@@ -16,19 +16,19 @@ net::Status ReadTicker(simdjson::dom::element element, GdaxTicker& ticker) {
     const std::string_view key = field.key;
     const simdjson::dom::element value = field.value;
     if (key == "trade_id") {
-      fields::Store(status, fields::Integer(value, key), ticker.TradeId);
+      net::decode::Store(status, net::decode::Int(value, key), ticker.TradeId);
     } else if (key == "price") {
-      fields::Store(status, QuotedFloat(value, key), ticker.Price);
+      net::decode::Store(status, QuotedFloat(value, key), ticker.Price);
     } else if (key == "size") {
-      fields::Store(status, QuotedFloat(value, key), ticker.Size);
+      net::decode::Store(status, QuotedFloat(value, key), ticker.Size);
     } else if (key == "time") {
-      fields::Store(status, fields::Time(value, key), ticker.Time);
+      net::decode::Store(status, fields::Time(value, key), ticker.Time);
     } else if (key == "bid") {
-      fields::Store(status, QuotedFloat(value, key), ticker.Bid);
+      net::decode::Store(status, QuotedFloat(value, key), ticker.Bid);
     } else if (key == "ask") {
-      fields::Store(status, QuotedFloat(value, key), ticker.Ask);
+      net::decode::Store(status, QuotedFloat(value, key), ticker.Ask);
     } else if (key == "volume") {
-      fields::Store(status, QuotedFloat(value, key), ticker.Volume);
+      net::decode::Store(status, QuotedFloat(value, key), ticker.Volume);
     }
     if (!status) return status;
   }
@@ -47,13 +47,13 @@ net::Status ReadStats(simdjson::dom::element element, GdaxStats& stats) {
     const std::string_view key = field.key;
     const simdjson::dom::element value = field.value;
     if (key == "low") {
-      fields::Store(status, QuotedFloat(value, key), stats.Low);
+      net::decode::Store(status, QuotedFloat(value, key), stats.Low);
     } else if (key == "high") {
-      fields::Store(status, QuotedFloat(value, key), stats.High);
+      net::decode::Store(status, QuotedFloat(value, key), stats.High);
     } else if (key == "open") {
-      fields::Store(status, QuotedFloat(value, key), stats.Open);
+      net::decode::Store(status, QuotedFloat(value, key), stats.Open);
     } else if (key == "volume") {
-      fields::Store(status, QuotedFloat(value, key), stats.Volume);
+      net::decode::Store(status, QuotedFloat(value, key), stats.Volume);
     }
     if (!status) return status;
   }

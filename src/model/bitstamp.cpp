@@ -1,10 +1,8 @@
 // The Bitstamp adapter. Every operation that sends requests with a client value first checks that
-// the value holds a Bitstamp client; the conversions between Bitstamp's records and the shared
-// model are here and nowhere else.
+// the value holds a Bitstamp client. The commands' conversions between Bitstamp's records and the
+// shared model are here; the sell loop's are in its part (bitstamp_sell.cpp).
 #include "model/bitstamp.h"
 
-#include <any>
-#include <array>
 #include <utility>
 
 #include "bitstamp/client.h"
@@ -12,7 +10,10 @@
 #include "bitstamp/product.h"
 #include "model/aggregate.h"
 #include "model/bitstamp_sell.h"
+#include "model/client_value.h"
+#include "model/credentials.h"
 #include "model/exchanges.h"
+#include "model/ladder_reconcile.h"
 #include "model/poll_sell.h"
 #include "net/secret.h"
 
@@ -22,16 +23,6 @@ namespace {
 
 // The precision of a market that is not in the table.
 constexpr int kDefaultPrec = 8;
-
-// The Bitstamp client that `client` holds; null for a value of any other kind.
-bitstamp::Client* ClientOf(const Client& client) {
-  const auto* held = std::any_cast<std::shared_ptr<bitstamp::Client>>(&client);
-  return held == nullptr ? nullptr : held->get();
-}
-
-std::unexpected<net::Error> InvalidClient() {
-  return net::Fail("invalid argument: client");
-}
 
 const bitstamp::Market* FindMarket(const std::string& name) {
   for (const auto& market : bitstamp::GetMarkets()) {
@@ -47,7 +38,7 @@ Bitstamp::Bitstamp(ExchangeInfo info, const Services& services)
 
 std::shared_ptr<bitstamp::Client> Bitstamp::newClient(std::string key, std::string secret,
                                                       std::string customerId) const {
-  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  net::Clock& clock = ClockOf(services_);
   return std::make_shared<bitstamp::Client>(services_.endpoints[bitstamp::kRestEndpoint],
                                             std::move(key), std::move(secret),
                                             std::move(customerId), services_.http, clock);
@@ -59,14 +50,10 @@ const ExchangeInfo& Bitstamp::GetInfo() const {
 
 net::Result<Client> Bitstamp::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(newClient("", "", ""));
-  constexpr std::array<const char*, 3> names{"API key", "API secret", "Bitstamp customer ID"};
-  std::array<net::SecretString, 3> answers;  // wiped when done
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
-    if (!answer) return net::Fail(std::move(answer.error()));
-    answers[i] = std::move(*answer);
-  }
-  return Client(newClient(std::move(answers[0]), std::move(answers[1]), std::move(answers[2])));
+  auto answers = AskCredentials(services_, {"API key", "API secret", "Bitstamp customer ID"});
+  if (!answers) return net::Fail(std::move(answers.error()));
+  return Client(
+      newClient(std::move((*answers)[0]), std::move((*answers)[1]), std::move((*answers)[2])));
 }
 
 std::vector<Market> Bitstamp::GetMarkets() {
@@ -100,7 +87,7 @@ net::Result<double> Bitstamp::Get24hHigh(const std::string& market) {
 
 net::Result<Book> Bitstamp::GetBook(const Client& client, const std::string& market, BookSide side,
                                     double agg) {
-  bitstamp::Client* api = ClientOf(client);
+  auto* api = ClientOf<bitstamp::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto entries = api->OrderBookSide(
       market, side == BookSide::Asks ? bitstamp::BookSide::Asks : bitstamp::BookSide::Bids);
@@ -112,7 +99,7 @@ net::Result<Book> Bitstamp::GetBook(const Client& client, const std::string& mar
 }
 
 net::Result<std::string> Bitstamp::Order(const Client& client, const model::Order& order) {
-  bitstamp::Client* api = ClientOf(client);
+  auto* api = ClientOf<bitstamp::Client>(client);
   if (api == nullptr) return InvalidClient();
   // An order that is neither a buy nor a sell places nothing.
   if (order.Side != OrderSide::Buy && order.Side != OrderSide::Sell) return std::string("null");
@@ -124,7 +111,7 @@ net::Result<std::string> Bitstamp::Order(const Client& client, const model::Orde
 }
 
 net::Result<Orders> Bitstamp::GetOpened(const Client& client, const std::string& market) {
-  bitstamp::Client* api = ClientOf(client);
+  auto* api = ClientOf<bitstamp::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto open = api->GetOpenOrdersEx(market);
   if (!open) return net::Fail(std::move(open.error()));
@@ -137,7 +124,7 @@ net::Result<Orders> Bitstamp::GetOpened(const Client& client, const std::string&
 }
 
 net::Result<Orders> Bitstamp::GetClosed(const Client& client, const std::string& market) {
-  bitstamp::Client* api = ClientOf(client);
+  auto* api = ClientOf<bitstamp::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto history = api->GetUserTransactionsEx(market);
   if (!history) return net::Fail(std::move(history.error()));
@@ -154,26 +141,17 @@ net::Result<Orders> Bitstamp::GetClosed(const Client& client, const std::string&
 
 net::Status Bitstamp::Buy(const Client& client, const std::string& market, Book& book,
                           double size) {
-  bitstamp::Client* api = ClientOf(client);
+  auto* api = ClientOf<bitstamp::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto open = api->GetOpenOrdersEx(market);
   if (!open) return net::Fail(std::move(open.error()));
-  // Keep the buy orders that stand at a ladder price; cancel the other buy orders that are no
-  // larger than the ladder's; leave larger ones and every sell order alone.
-  for (const auto& order : *open) {
-    if (order.Side() != "buy") continue;
-    if (BookEntry* entry = book.EntryByPrice(order.Price); entry != nullptr) {
-      entry->Skip = true;
-    } else if (size >= order.Amount) {
-      if (auto cancelled = api->CancelOrder(order.Id); !cancelled) return cancelled;
-    }
-  }
-  for (const auto& entry : book) {
-    if (entry.Skip) continue;
-    auto placed = api->BuyLimitOrder(market, size, entry.Price);
-    if (!placed) return net::Fail(std::move(placed.error()));
-  }
-  return {};
+  LadderReconcile ladder(book, size);
+  const auto view = [](const bitstamp::Order& order) {
+    return OpenOrder{order.Side() == "buy", order.Price, order.Amount};
+  };
+  const auto cancel = [api](const bitstamp::Order& order) { return api->CancelOrder(order.Id); };
+  if (auto reviewed = ladder.Review(*open, view, cancel); !reviewed) return reviewed;
+  return ladder.PlaceRest([&](double price) { return api->BuyLimitOrder(market, size, price); });
 }
 
 // Bitstamp has no sandbox: `sandbox` is not used.

@@ -3,15 +3,16 @@
 // are here and in the sell part, nowhere else.
 #include "model/bittrex.h"
 
-#include <any>
-#include <array>
 #include <utility>
 
 #include "bittrex/client.h"
 #include "bittrex/endpoint.h"
 #include "model/aggregate.h"
 #include "model/bittrex_sell.h"
+#include "model/client_value.h"
+#include "model/credentials.h"
 #include "model/exchanges.h"
+#include "model/ladder_reconcile.h"
 #include "model/poll_sell.h"
 #include "net/secret.h"
 
@@ -23,15 +24,6 @@ namespace {
 constexpr int kPrec = 8;
 // The depth asked of the order book: as deep as Bittrex goes (sent as 100).
 constexpr int kBookDepth = 10000;
-
-bittrex::BittrexClient* ClientOf(const Client& client) {
-  const auto* held = std::any_cast<std::shared_ptr<bittrex::BittrexClient>>(&client);
-  return held == nullptr ? nullptr : held->get();
-}
-
-std::unexpected<net::Error> InvalidClient() {
-  return net::Fail("invalid argument: client");
-}
 
 // One Order per order of `market` in `list`, each from its detail; `closed` picks the detail's
 // "Closed" as the time rather than "Opened". The first failure ends the whole list.
@@ -63,7 +55,7 @@ Bittrex::Bittrex(ExchangeInfo info, const Services& services)
 
 std::shared_ptr<bittrex::BittrexClient> Bittrex::NewClient(std::string key,
                                                            std::string secret) const {
-  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  net::Clock& clock = ClockOf(services_);
   return std::make_shared<bittrex::BittrexClient>(services_.endpoints[bittrex::kRestEndpoint],
                                                   std::move(key), std::move(secret), services_.http,
                                                   clock);
@@ -75,14 +67,9 @@ const ExchangeInfo& Bittrex::GetInfo() const {
 
 net::Result<Client> Bittrex::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(NewClient("", ""));
-  constexpr std::array<const char*, 2> names{"API key", "API secret"};
-  std::array<net::SecretString, 2> answers;  // wiped when done
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
-    if (!answer) return net::Fail(std::move(answer.error()));
-    answers[i] = std::move(*answer);
-  }
-  return Client(NewClient(std::move(answers[0]), std::move(answers[1])));
+  auto answers = AskCredentials(services_, {"API key", "API secret"});
+  if (!answers) return net::Fail(std::move(answers.error()));
+  return Client(NewClient(std::move((*answers)[0]), std::move((*answers)[1])));
 }
 
 std::vector<Market> Bittrex::GetMarkets() {
@@ -126,7 +113,7 @@ net::Result<double> Bittrex::Get24hHigh(const std::string& market) {
 
 net::Result<Book> Bittrex::GetBook(const Client& client, const std::string& market, BookSide side,
                                    double agg) {
-  bittrex::BittrexClient* api = ClientOf(client);
+  auto* api = ClientOf<bittrex::BittrexClient>(client);
   if (api == nullptr) return InvalidClient();
   auto entries = api->GetOrderBook(market, side == BookSide::Asks ? "sell" : "buy", kBookDepth);
   if (!entries) return net::Fail(std::move(entries.error()));
@@ -137,7 +124,7 @@ net::Result<Book> Bittrex::GetBook(const Client& client, const std::string& mark
 }
 
 net::Result<std::string> Bittrex::Order(const Client& client, const model::Order& order) {
-  bittrex::BittrexClient* api = ClientOf(client);
+  auto* api = ClientOf<bittrex::BittrexClient>(client);
   if (api == nullptr) return InvalidClient();
   // An order that is neither a buy nor a sell places nothing.
   if (order.Side != OrderSide::Buy && order.Side != OrderSide::Sell) return std::string("null");
@@ -150,7 +137,7 @@ net::Result<std::string> Bittrex::Order(const Client& client, const model::Order
 }
 
 net::Result<Orders> Bittrex::GetOpened(const Client& client, const std::string& market) {
-  bittrex::BittrexClient* api = ClientOf(client);
+  auto* api = ClientOf<bittrex::BittrexClient>(client);
   if (api == nullptr) return InvalidClient();
   auto open = api->GetOpenOrders();
   if (!open) return net::Fail(std::move(open.error()));
@@ -158,7 +145,7 @@ net::Result<Orders> Bittrex::GetOpened(const Client& client, const std::string& 
 }
 
 net::Result<Orders> Bittrex::GetClosed(const Client& client, const std::string& market) {
-  bittrex::BittrexClient* api = ClientOf(client);
+  auto* api = ClientOf<bittrex::BittrexClient>(client);
   if (api == nullptr) return InvalidClient();
   auto history = api->GetOrderHistory();
   if (!history) return net::Fail(std::move(history.error()));
@@ -166,26 +153,21 @@ net::Result<Orders> Bittrex::GetClosed(const Client& client, const std::string& 
 }
 
 net::Status Bittrex::Buy(const Client& client, const std::string& market, Book& book, double size) {
-  bittrex::BittrexClient* api = ClientOf(client);
+  auto* api = ClientOf<bittrex::BittrexClient>(client);
   if (api == nullptr) return InvalidClient();
   auto open = api->GetOpenOrders();
   if (!open) return net::Fail(std::move(open.error()));
-  // Keep the buy orders that stand at a ladder price; cancel the other buy orders that are no
-  // larger than the ladder's; leave larger ones and every sell order alone.
-  for (const auto& order : *open) {
-    if (order.Exchange != market || order.OrderType != "LIMIT_BUY") continue;
-    if (BookEntry* entry = book.EntryByPrice(order.Limit); entry != nullptr) {
-      entry->Skip = true;
-    } else if (size >= order.Quantity) {
-      if (auto cancelled = api->Cancel(order.OrderUuid); !cancelled) return cancelled;
-    }
-  }
-  for (const auto& entry : book) {
-    if (entry.Skip) continue;
-    auto placed = api->BuyLimit(market, size, entry.Price);
-    if (!placed) return net::Fail(std::move(placed.error()));
-  }
-  return {};
+  LadderReconcile ladder(book, size);
+  // The list holds every market's orders.
+  const auto view = [&market](const bittrex::BittrexOrder& order) {
+    return OpenOrder{order.Exchange == market && order.OrderType == "LIMIT_BUY", order.Limit,
+                     order.Quantity};
+  };
+  const auto cancel = [api](const bittrex::BittrexOrder& order) {
+    return api->Cancel(order.OrderUuid);
+  };
+  if (auto reviewed = ladder.Review(*open, view, cancel); !reviewed) return reviewed;
+  return ladder.PlaceRest([&](double price) { return api->BuyLimit(market, size, price); });
 }
 
 // Bittrex has no sandbox: `sandbox` is not used.

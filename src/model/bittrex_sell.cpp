@@ -45,7 +45,7 @@ void BittrexSellPart::SetCredentials(const std::vector<std::string>& answers) {
   const auto answer = [&](std::size_t i) {
     return i < answers.size() ? answers[i] : std::string();
   };
-  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  net::Clock& clock = ClockOf(services_);
   client_ = std::make_unique<bittrex::BittrexClient>(services_.endpoints[bittrex::kRestEndpoint],
                                                      answer(0), answer(1), services_.http, clock);
   // The loop starts listening now: the first renewal pass comes an hour later.

@@ -11,7 +11,8 @@ enum class BookSide : int { Bids = 0, Asks = 1 };
 struct BookEntry {
   double Price = 0;
   double Size = 0;
-  bool Skip = false;  // set by Exchange::Buy where an open buy order already stands; never written
+  // Set by the ladder's reconcile where an open buy order already stands; never written.
+  bool Skip = false;
 };
 
 class Book : public std::vector<BookEntry> {

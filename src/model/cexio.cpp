@@ -3,31 +3,22 @@
 // records and the shared model are here and in the sell loop's part, nowhere else.
 #include "model/cexio.h"
 
-#include <any>
-#include <array>
 #include <utility>
 
 #include "cexio/client.h"
 #include "cexio/endpoint.h"
 #include "model/aggregate.h"
 #include "model/cexio_sell.h"
+#include "model/client_value.h"
+#include "model/credentials.h"
 #include "model/exchanges.h"
+#include "model/ladder_reconcile.h"
 #include "model/poll_sell.h"
 #include "net/secret.h"
 
 namespace model {
 
 namespace {
-
-// The CEX.IO client that `client` holds; null for a value of any other kind.
-cexio::Client* ClientOf(const Client& client) {
-  const auto* held = std::any_cast<std::shared_ptr<cexio::Client>>(&client);
-  return held == nullptr ? nullptr : held->get();
-}
-
-std::unexpected<net::Error> InvalidClient() {
-  return net::Fail("invalid argument: client");
-}
 
 model::Orders ToOrders(const cexio::Orders& orders, const std::string& market) {
   model::Orders result;
@@ -69,7 +60,7 @@ CexIo::CexIo(ExchangeInfo info, const Services& services)
 
 std::shared_ptr<cexio::Client> CexIo::newClient(std::string key, std::string secret,
                                                 std::string userName) const {
-  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  net::Clock& clock = ClockOf(services_);
   return std::make_shared<cexio::Client>(services_.endpoints[cexio::kRestEndpoint], std::move(key),
                                          std::move(secret), std::move(userName), services_.http,
                                          clock);
@@ -81,14 +72,10 @@ const ExchangeInfo& CexIo::GetInfo() const {
 
 net::Result<Client> CexIo::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(newClient("", "", ""));
-  constexpr std::array<const char*, 3> names{"API key", "API secret", "CEX.IO username"};
-  std::array<net::SecretString, 3> answers;  // wiped when done
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
-    if (!answer) return net::Fail(std::move(answer.error()));
-    answers[i] = std::move(*answer);
-  }
-  return Client(newClient(std::move(answers[0]), std::move(answers[1]), std::move(answers[2])));
+  auto answers = AskCredentials(services_, {"API key", "API secret", "CEX.IO username"});
+  if (!answers) return net::Fail(std::move(answers.error()));
+  return Client(
+      newClient(std::move((*answers)[0]), std::move((*answers)[1]), std::move((*answers)[2])));
 }
 
 std::vector<Market> CexIo::GetMarkets() {
@@ -133,7 +120,7 @@ net::Result<double> CexIo::Get24hHigh(const std::string& market) {
 
 net::Result<Book> CexIo::GetBook(const Client& client, const std::string& market, BookSide side,
                                  double agg) {
-  cexio::Client* api = ClientOf(client);
+  auto* api = ClientOf<cexio::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
@@ -148,7 +135,7 @@ net::Result<Book> CexIo::GetBook(const Client& client, const std::string& market
 }
 
 net::Result<std::string> CexIo::Order(const Client& client, const model::Order& order) {
-  cexio::Client* api = ClientOf(client);
+  auto* api = ClientOf<cexio::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(order.Market);
   if (!pair) return net::Fail(std::move(pair.error()));
@@ -161,7 +148,7 @@ net::Result<std::string> CexIo::Order(const Client& client, const model::Order& 
 }
 
 net::Result<Orders> CexIo::GetOpened(const Client& client, const std::string& market) {
-  cexio::Client* api = ClientOf(client);
+  auto* api = ClientOf<cexio::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
@@ -171,7 +158,7 @@ net::Result<Orders> CexIo::GetOpened(const Client& client, const std::string& ma
 }
 
 net::Result<Orders> CexIo::GetClosed(const Client& client, const std::string& market) {
-  cexio::Client* api = ClientOf(client);
+  auto* api = ClientOf<cexio::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
@@ -181,29 +168,21 @@ net::Result<Orders> CexIo::GetClosed(const Client& client, const std::string& ma
 }
 
 net::Status CexIo::Buy(const Client& client, const std::string& market, Book& book, double size) {
-  cexio::Client* api = ClientOf(client);
+  auto* api = ClientOf<cexio::Client>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
   auto open = api->OpenOrders(pair->symbol1, pair->symbol2);
   if (!open) return net::Fail(std::move(open.error()));
-  // Keep the buy orders that stand at a ladder price; cancel the other buy orders that are no
-  // larger than the ladder's; leave larger ones and every sell order alone.
-  for (const auto& order : *open) {
-    if (order.Side() != cexio::Side::Buy) continue;
-    if (BookEntry* entry = book.EntryByPrice(order.Price); entry != nullptr) {
-      entry->Skip = true;
-    } else if (size >= order.Amount) {
-      if (auto cancelled = api->CancelOrder(order.Id); !cancelled) return cancelled;
-    }
-  }
-  for (const auto& entry : book) {
-    if (entry.Skip) continue;
-    auto placed =
-        api->PlaceOrder(pair->symbol1, pair->symbol2, cexio::Side::Buy, size, entry.Price);
-    if (!placed) return net::Fail(std::move(placed.error()));
-  }
-  return {};
+  LadderReconcile ladder(book, size);
+  const auto view = [](const cexio::Order& order) {
+    return OpenOrder{order.Side() == cexio::Side::Buy, order.Price, order.Amount};
+  };
+  const auto cancel = [api](const cexio::Order& order) { return api->CancelOrder(order.Id); };
+  if (auto reviewed = ladder.Review(*open, view, cancel); !reviewed) return reviewed;
+  return ladder.PlaceRest([&](double price) {
+    return api->PlaceOrder(pair->symbol1, pair->symbol2, cexio::Side::Buy, size, price);
+  });
 }
 
 // CEX.IO has no sandbox: `sandbox` is not used.

@@ -38,7 +38,7 @@ void CexIoSellPart::SetCredentials(const std::vector<std::string>& answers) {
   const auto answer = [&](std::size_t i) {
     return i < answers.size() ? answers[i] : std::string();
   };
-  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  net::Clock& clock = ClockOf(services_);
   client_ = std::make_unique<cexio::Client>(services_.endpoints[cexio::kRestEndpoint], answer(0),
                                             answer(1), answer(2), services_.http, clock);
 }

@@ -1,17 +1,18 @@
 // The GDAX adapter. Every operation that sends requests with a client value first checks that
-// the value holds a GDAX client; the conversions between GDAX's records and the shared model are
-// here and nowhere else.
+// the value holds a GDAX client. The commands' conversions between GDAX's records and the shared
+// model are here; the sell loop's are in its own files (gdax_sell*.cpp).
 #include "model/gdax.h"
 
-#include <any>
-#include <array>
 #include <utility>
 
 #include "gdax/client.h"
 #include "gdax/endpoint.h"
 #include "model/aggregate.h"
+#include "model/client_value.h"
+#include "model/credentials.h"
 #include "model/exchanges.h"
 #include "model/gdax_sell_run.h"
+#include "model/ladder_reconcile.h"
 #include "net/secret.h"
 
 namespace model {
@@ -20,16 +21,6 @@ namespace {
 
 // The precision of a market whose price step GDAX does not tell.
 constexpr int kDefaultPrec = 5;
-
-// The GDAX client that `client` holds; null for a value of any other kind.
-gdax::GdaxClient* ClientOf(const Client& client) {
-  const auto* held = std::any_cast<std::shared_ptr<gdax::GdaxClient>>(&client);
-  return held == nullptr ? nullptr : held->get();
-}
-
-std::unexpected<net::Error> InvalidClient() {
-  return net::Fail("invalid argument: client");
-}
 
 model::Order OrderOf(const gdax::GdaxOrder& order) {
   return model::Order{NewOrderSide(order.Side), order.ProductId, order.Size, order.Price,
@@ -55,7 +46,7 @@ Gdax::~Gdax() = default;
 
 std::shared_ptr<gdax::GdaxClient> Gdax::NewClient(std::string secret, std::string key,
                                                   std::string passphrase, bool sandbox) const {
-  net::Clock& clock = services_.clock != nullptr ? *services_.clock : net::SystemClock();
+  net::Clock& clock = ClockOf(services_);
   const std::string& url = sandbox ? services_.endpoints[gdax::kRestSandboxEndpoint]
                                    : services_.endpoints[gdax::kRestEndpoint];
   return std::make_shared<gdax::GdaxClient>(url, std::move(secret), std::move(key),
@@ -68,18 +59,14 @@ const ExchangeInfo& Gdax::GetInfo() const {
 
 net::Result<Client> Gdax::GetClient(bool isPrivate) {
   if (!isPrivate) return Client(NewClient("", "", ""));
-  constexpr std::array<const char*, 3> names{"API secret", "API key", "GDAX passphrase"};
-  std::array<net::SecretString, 3> answers;  // wiped when done
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    auto answer = services_.prompt ? services_.prompt(names[i]) : passphrase::Read(names[i]);
-    if (!answer) return net::Fail(std::move(answer.error()));
-    answers[i] = std::move(*answer);
-  }
+  auto answers = AskCredentials(services_, {"API secret", "API key", "GDAX passphrase"});
+  if (!answers) return net::Fail(std::move(answers.error()));
   // Nothing could be signed with a secret that is not Base64: say so before any request.
-  auto key = gdax::DecodeBase64(answers[0]);
+  auto key = gdax::DecodeBase64((*answers)[0]);
   if (!key) return net::Fail(std::string(gdax::kBadSecret));
   net::Wipe(*key);
-  return Client(NewClient(std::move(answers[0]), std::move(answers[1]), std::move(answers[2])));
+  return Client(
+      NewClient(std::move((*answers)[0]), std::move((*answers)[1]), std::move((*answers)[2])));
 }
 
 net::Result<std::vector<Market>> Gdax::FetchMarkets(gdax::GdaxClient& client) const {
@@ -113,7 +100,7 @@ bool Gdax::IsMarket(const std::string& name) {
 
 const std::vector<gdax::GdaxProduct>* Gdax::getProducts(const Client& client) {
   if (products_) return &*products_;
-  gdax::GdaxClient* api = ClientOf(client);
+  auto* api = ClientOf<gdax::GdaxClient>(client);
   if (api == nullptr) return nullptr;
   auto products = api->FetchProducts();
   if (!products) return nullptr;
@@ -153,7 +140,7 @@ net::Result<double> Gdax::Get24hHigh(const std::string& market) {
 
 net::Result<Book> Gdax::GetBook(const Client& client, const std::string& market, BookSide side,
                                 double agg) {
-  gdax::GdaxClient* api = ClientOf(client);
+  auto* api = ClientOf<gdax::GdaxClient>(client);
   if (api == nullptr) return InvalidClient();
   // The full book, one entry per order; only the asked side is read.
   auto entries = api->FetchBookSide(
@@ -166,7 +153,7 @@ net::Result<Book> Gdax::GetBook(const Client& client, const std::string& market,
 }
 
 net::Result<std::string> Gdax::Order(const Client& client, const model::Order& order) {
-  gdax::GdaxClient* api = ClientOf(client);
+  auto* api = ClientOf<gdax::GdaxClient>(client);
   if (api == nullptr) return InvalidClient();
   auto placed = api->PostOrder(
       LimitOrder(std::string(String(order.Side)), order.Market, order.Size, order.Price));
@@ -175,7 +162,7 @@ net::Result<std::string> Gdax::Order(const Client& client, const model::Order& o
 }
 
 net::Result<Orders> Gdax::GetOpened(const Client& client, const std::string& market) {
-  gdax::GdaxClient* api = ClientOf(client);
+  auto* api = ClientOf<gdax::GdaxClient>(client);
   if (api == nullptr) return InvalidClient();
   Orders orders;
   for (auto pager = api->PageOrders("open"); pager.More();) {
@@ -189,7 +176,7 @@ net::Result<Orders> Gdax::GetOpened(const Client& client, const std::string& mar
 }
 
 net::Result<Orders> Gdax::GetClosed(const Client& client, const std::string& market) {
-  gdax::GdaxClient* api = ClientOf(client);
+  auto* api = ClientOf<gdax::GdaxClient>(client);
   if (api == nullptr) return InvalidClient();
   Orders orders;
   for (auto pager = api->PageFills("", market); pager.More();) {
@@ -204,29 +191,21 @@ net::Result<Orders> Gdax::GetClosed(const Client& client, const std::string& mar
 }
 
 net::Status Gdax::Buy(const Client& client, const std::string& market, Book& book, double size) {
-  gdax::GdaxClient* api = ClientOf(client);
+  auto* api = ClientOf<gdax::GdaxClient>(client);
   if (api == nullptr) return InvalidClient();
-  // Keep the buy orders that stand at a ladder price; cancel the other buy orders that are no
-  // larger than the ladder's; leave larger ones, every sell order and other markets alone. Each
-  // page is handled before the next is asked for.
+  LadderReconcile ladder(book, size);
+  // The open orders of every market; each page is reviewed before the next is asked for.
+  const auto view = [&market](const gdax::GdaxOrder& order) {
+    return OpenOrder{order.ProductId == market && order.Side == "buy", order.Price, order.Size};
+  };
+  const auto cancel = [api](const gdax::GdaxOrder& order) { return api->DeleteOrder(order.Id); };
   for (auto pager = api->PageOrders("open"); pager.More();) {
     auto page = pager.FetchPage();
     if (!page) return net::Fail(std::move(page.error()));
-    for (const auto& order : *page) {
-      if (order.ProductId != market || order.Side != "buy") continue;
-      if (BookEntry* entry = book.EntryByPrice(order.Price); entry != nullptr) {
-        entry->Skip = true;
-      } else if (size >= order.Size) {
-        if (auto cancelled = api->DeleteOrder(order.Id); !cancelled) return cancelled;
-      }
-    }
+    if (auto reviewed = ladder.Review(*page, view, cancel); !reviewed) return reviewed;
   }
-  for (const auto& entry : book) {
-    if (entry.Skip) continue;
-    auto placed = api->PostOrder(LimitOrder("buy", market, size, entry.Price));
-    if (!placed) return net::Fail(std::move(placed.error()));
-  }
-  return {};
+  return ladder.PlaceRest(
+      [&](double price) { return api->PostOrder(LimitOrder("buy", market, size, price)); });
 }
 
 net::Status Gdax::Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox) {

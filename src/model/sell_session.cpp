@@ -12,7 +12,7 @@ SellSession::SellSession(const Services& services, std::unique_ptr<PushoverSessi
       notifier_(pushover_->Api(), pushover_->Keys()),
       out_(services.out != nullptr ? *services.out : std::cout),
       report_(std::make_unique<PollReporter>(std::string(name), level, out_, notifier_)),
-      clock_(services.clock != nullptr ? *services.clock : net::SystemClock()),
+      clock_(ClockOf(services)),
       // Taken over only once the prompts are done: until then a signal ends the process at once
       // (with the terminal restored by the prompt).
       stop_(services.stop != nullptr ? *services.stop : net::CatchStopSignals()) {}

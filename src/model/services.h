@@ -31,4 +31,7 @@ struct Services {
   net::StopToken* stop = nullptr;
 };
 
+// The clock the services give, else the machine's own.
+net::Clock& ClockOf(const Services& services);
+
 }  // namespace model

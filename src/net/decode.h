@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "net/result.h"
 
@@ -89,5 +90,36 @@ net::Result<std::int64_t> Int(simdjson::dom::element value, std::string_view nam
 // smallest double reads as its nearest double; 0 for anything else ("nan(...)", hexadecimal
 // digits, two signs) and for values beyond the range of a double.
 double ReadDecimal(std::string_view text);
+
+// Replaces `list` with the records of `element`, each read with `read(item, record) ->
+// net::Status`; `name` names the list in the message for a value that is no list. Null reads as
+// none. The first failed item is the error.
+template <class List, class Read>
+net::Status ListOf(simdjson::dom::element element, std::string_view name, List& list, Read read) {
+  list.clear();
+  if (element.is_null()) return {};
+  simdjson::dom::array items;
+  if (element.get(items) != simdjson::SUCCESS) {
+    return net::Fail(WrongKind(name, "a list", element));
+  }
+  list.reserve(items.size());
+  for (auto item : items) {
+    typename List::value_type record;
+    if (auto status = read(item, record); !status) return status;
+    list.push_back(std::move(record));
+  }
+  return {};
+}
+
+// Moves a read value into its field, or keeps the first error in `status`.
+template <class T, class Field>
+void Store(net::Status& status, net::Result<T> result, Field& target) {
+  if (!status) return;
+  if (result) {
+    target = std::move(*result);
+  } else {
+    status = net::Fail(std::move(result.error()));
+  }
+}
 
 }  // namespace net::decode

@@ -141,6 +141,11 @@ Writer& Writer::Number(double number) {
   return *this;
 }
 
+Writer& Writer::QuotedNumber(double number) {
+  // Number() keeps the error of a value JSON cannot hold, for Take() to report.
+  return std::isfinite(number) ? String(FormatNumber(number)) : Number(number);
+}
+
 Writer& Writer::Integer(std::int64_t number) {
   Separate();
   out_ += std::to_string(number);

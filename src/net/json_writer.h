@@ -23,6 +23,9 @@ class Writer {
   Writer& Key(std::string_view name);
   Writer& String(std::string_view text);
   Writer& Number(double number);
+  // A number inside a string ("7000.5"), as exchanges write prices; NaN and the infinities fail
+  // as in Number().
+  Writer& QuotedNumber(double number);
   Writer& Integer(std::int64_t number);
   Writer& Bool(bool value);
   Writer& Null();

@@ -3,17 +3,19 @@
 // numbers, and takes only a plain book: a root object with both sides, the asked one a list,
 // the other one present and not null, and no member naming an error. Entries of the asked side
 // that are null or have fewer than two elements are left out; elements beyond the second are
-// ignored; a null price or amount reads as 0. Anything else makes Take() give nothing, so
-// that the exchange's full decoders judge the reply.
+// ignored; a null price or amount reads as 0. Anything else is judged by the exchange's full
+// decoders.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "net/json_stream.h"
+#include "net/result.h"
 
 namespace net {
 
@@ -30,18 +32,24 @@ struct PairBookShape {
 template <class Entry>
 class PairSideReader : public BodySink, private JsonVisitor {
  public:
-  explicit PairSideReader(PairBookShape shape) : shape_(shape) {}
+  // The asked side from a whole body that is no plain book, or what is wrong with the body.
+  using Judge = std::function<Result<std::vector<Entry>>(std::string_view body)>;
+
+  PairSideReader(PairBookShape shape, Judge judge) : shape_(shape), judge_(std::move(judge)) {}
 
   // Room for as many entries as the body could hold: pages never written are never backed by
   // memory, and the list is never copied while it grows.
   void Expect(std::size_t bytes) override { entries_.reserve(bytes / shape_.leastEntryBytes); }
   void Write(std::string_view piece) override { stream_.Write(piece); }
 
-  // The asked side of a plain book; nothing for any other body.
-  std::optional<std::vector<Entry>> Take() {
+  // The asked side. A reply that is not a plain book (an error reply, a damaged body, a side
+  // of another shape) is judged from `kept`, the body as far as it was kept, when `whole` says
+  // that is all of it; a longer one gives a one-line error.
+  Result<std::vector<Entry>> Finish(std::string_view kept, bool whole) {
     if (stream_.Finish()) return std::move(entries_);
     entries_ = {};
-    return std::nullopt;
+    if (!whole) return Fail(UnreadableBook(kept));
+    return judge_(kept);
   }
 
  private:
@@ -128,6 +136,7 @@ class PairSideReader : public BodySink, private JsonVisitor {
   }
 
   PairBookShape shape_;
+  Judge judge_;
   JsonStream stream_{*this};
   std::vector<Entry> entries_;
   Role role_ = Role::None;  // of the root member being read

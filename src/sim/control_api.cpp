@@ -64,19 +64,19 @@ void WriteFill(net::json::Writer& json, const Fill& fill) {
 
 void WriteVenue(net::json::Writer& json, const Venue& venue) {
   json.BeginObject().Key("exchange").String(venue.Exchange()).Key("markets").BeginArray();
-  for (const auto& spec : venue.Markets()) {
-    const Ticker ticker = venue.TickerOf(spec.Key());
+  for (const auto& terms : venue.Markets()) {
+    const Ticker ticker = venue.TickerOf(terms.Key());
     json.BeginObject()
         .Key("market")
-        .String(spec.Key())
+        .String(terms.Key())
         .Key("base")
-        .String(spec.base)
+        .String(terms.base)
         .Key("quote")
-        .String(spec.quote)
+        .String(terms.quote)
         .Key("priceDecimals")
-        .Integer(spec.priceDecimals)
+        .Integer(terms.priceDecimals)
         .Key("minAmount")
-        .Number(spec.minAmount)
+        .Number(terms.minAmount)
         .Key("last")
         .Number(ticker.last)
         .Key("bid")
@@ -155,8 +155,8 @@ Response ControlApi::SetPrice(const Request& request) {
     if (strcasecmp(candidate->Exchange().c_str(), exchange.c_str()) == 0) venue = candidate;
   }
   if (venue == nullptr) return Error("unknown exchange: " + exchange);
-  const MarketSpec* spec = venue->FindMarket(market);
-  if (spec == nullptr) return Error("unknown market: " + market);
+  const MarketTerms* terms = venue->FindMarket(market);
+  if (terms == nullptr) return Error("unknown market: " + market);
   double price = 0;
   const char* end = priceText.data() + priceText.size();
   const auto [stop, fault] = std::from_chars(priceText.data(), end, price);
@@ -166,7 +166,7 @@ Response ControlApi::SetPrice(const Request& request) {
   }
 
   venue->SetPrice(market, price, Clock::now());
-  const std::string shown = FormatFixed(venue->TickerOf(market).last, spec->priceDecimals);
+  const std::string shown = FormatFixed(venue->TickerOf(market).last, terms->priceDecimals);
   log_.Write(venue->Exchange(), "price", {{"market", market}, {"price", shown}});
   return Response::Json("{\"exchange\":" + net::json::Quote(venue->Exchange()) +
                         ",\"market\":" + net::json::Quote(market) + ",\"price\":" + shown + "}");

@@ -28,7 +28,8 @@ struct Context {
 class ExchangeApi {
  public:
   virtual ~ExchangeApi() = default;
-  // The exchange's name as the bot spells it: "Bitstamp", "CEX.IO", "Bittrex", "GDAX".
+  // The exchange's name in the event log, as the bot's notice titles write it: "Bitstamp",
+  // "CEX.IO", "Bittrex", "GDAX" (the bot's --exchange value for CEX.IO is "CexIo").
   virtual std::string Name() const = 0;
   virtual Venue& GetVenue() = 0;
   // Answers one request to the stand-in's HTTP server; never throws, a bad request gets the

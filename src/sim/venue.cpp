@@ -31,31 +31,31 @@ double Dust(int decimals) {
   return 0.5 * std::pow(10.0, -decimals);
 }
 
-double UsualAmount(const MarketSpec& spec) {
-  return spec.minAmount > 0 ? spec.minAmount * 20 : 1;
+double UsualAmount(const MarketTerms& terms) {
+  return terms.minAmount > 0 ? terms.minAmount * 20 : 1;
 }
 
 }  // namespace
 
-Venue::Venue(std::string exchange, std::vector<MarketSpec> markets,
+Venue::Venue(std::string exchange, std::vector<MarketTerms> markets,
              std::map<std::string, double> balances, VenueOptions options, Time now)
     : exchange_(std::move(exchange)), markets_(std::move(markets)), options_(options), now_(now) {
   for (const auto& [currency, amount] : balances) balances_[currency].available = amount;
-  for (const auto& spec : markets_) {
-    balances_.try_emplace(spec.base);
-    balances_.try_emplace(spec.quote);
-    walks_.emplace_back(spec.start, options_.seed ^ HashText(exchange_ + "/" + spec.Key()));
+  for (const auto& terms : markets_) {
+    balances_.try_emplace(terms.base);
+    balances_.try_emplace(terms.quote);
+    walks_.emplace_back(terms.start, options_.seed ^ HashText(exchange_ + "/" + terms.Key()));
   }
 }
 
-const MarketSpec* Venue::FindMarket(const std::string& key) const {
+const MarketTerms* Venue::FindMarket(const std::string& key) const {
   const std::size_t i = IndexOf(key);
   return i < markets_.size() ? &markets_[i] : nullptr;
 }
 
 std::size_t Venue::IndexOf(const std::string& key) const {
   const auto it = std::find_if(markets_.begin(), markets_.end(),
-                               [&](const MarketSpec& spec) { return spec.Key() == key; });
+                               [&](const MarketTerms& terms) { return terms.Key() == key; });
   return static_cast<std::size_t>(it - markets_.begin());
 }
 
@@ -67,20 +67,20 @@ double Venue::LastPrice(std::size_t market) const {
 Ticker Venue::TickerOf(const std::string& key) const {
   const std::size_t i = IndexOf(key);
   if (i >= markets_.size()) return {};
-  const MarketSpec& spec = markets_[i];
+  const MarketTerms& terms = markets_[i];
   const RandomWalk& walk = walks_[i];
-  const BookShape shape{LastPrice(i), spec.priceDecimals, spec.amountDecimals, UsualAmount(spec),
+  const BookShape shape{LastPrice(i), terms.priceDecimals, terms.amountDecimals, UsualAmount(terms),
                         options_.seed};
   Ticker ticker;
   ticker.last = shape.price;
   ticker.bid = BestPrice(shape, Side::buy);
   ticker.ask = BestPrice(shape, Side::sell);
-  ticker.open = RoundTo(walk.Open(), spec.priceDecimals);
-  ticker.high = std::max(RoundTo(walk.High(), spec.priceDecimals), ticker.last);
-  ticker.low = std::min(RoundTo(walk.Low(), spec.priceDecimals), ticker.last);
+  ticker.open = RoundTo(walk.Open(), terms.priceDecimals);
+  ticker.high = std::max(RoundTo(walk.High(), terms.priceDecimals), ticker.last);
+  ticker.low = std::min(RoundTo(walk.Low(), terms.priceDecimals), ticker.last);
   // Busier when the price has moved far from its opening.
   const double moved = ticker.open > 0 ? std::abs(ticker.last / ticker.open - 1) : 0;
-  ticker.volume = RoundTo(UsualAmount(spec) * 800 * (1 + 10 * moved), spec.amountDecimals);
+  ticker.volume = RoundTo(UsualAmount(terms) * 800 * (1 + 10 * moved), terms.amountDecimals);
   ticker.time = now_;
   return ticker;
 }
@@ -88,8 +88,8 @@ Ticker Venue::TickerOf(const std::string& key) const {
 std::vector<Level> Venue::Book(const std::string& key, Side side, std::size_t depth) const {
   const std::size_t i = IndexOf(key);
   if (i >= markets_.size()) return {};
-  const MarketSpec& spec = markets_[i];
-  const BookShape shape{LastPrice(i), spec.priceDecimals, spec.amountDecimals, UsualAmount(spec),
+  const MarketTerms& terms = markets_[i];
+  const BookShape shape{LastPrice(i), terms.priceDecimals, terms.amountDecimals, UsualAmount(terms),
                         options_.seed};
   std::vector<Level> levels = MakeBookSide(shape, side, depth);
   if (levels.empty()) return levels;
@@ -104,22 +104,22 @@ std::vector<Level> Venue::Book(const std::string& key, Side side, std::size_t de
     if (index >= static_cast<double>(levels.size())) continue;
     levels[static_cast<std::size_t>(index)].amount += order.Remaining();
   }
-  for (auto& level : levels) level.amount = RoundTo(level.amount, spec.amountDecimals);
+  for (auto& level : levels) level.amount = RoundTo(level.amount, terms.amountDecimals);
   return levels;
 }
 
 std::expected<Order, Refusal> Venue::Place(const std::string& key, Side side, double price,
                                            double amount) {
-  const MarketSpec* spec = FindMarket(key);
-  if (spec == nullptr) return std::unexpected(Refusal::unknownMarket);
-  if (!std::isfinite(amount) || amount <= 0 || !OnGrid(amount, spec->amountDecimals)) {
+  const MarketTerms* terms = FindMarket(key);
+  if (terms == nullptr) return std::unexpected(Refusal::unknownMarket);
+  if (!std::isfinite(amount) || amount <= 0 || !OnGrid(amount, terms->amountDecimals)) {
     return std::unexpected(Refusal::badAmount);
   }
-  if (amount < spec->minAmount) return std::unexpected(Refusal::belowMinimum);
+  if (amount < terms->minAmount) return std::unexpected(Refusal::belowMinimum);
   if (!std::isfinite(price) || price <= 0) return std::unexpected(Refusal::badPrice);
 
   Hold hold;
-  hold.currency = side == Side::buy ? spec->quote : spec->base;
+  hold.currency = side == Side::buy ? terms->quote : terms->base;
   hold.amount = side == Side::buy ? price * amount * (1 + options_.feeRate) : amount;
   Balance& balance = balances_[hold.currency];
   if (balance.available < hold.amount) return std::unexpected(Refusal::insufficientFunds);
@@ -195,35 +195,35 @@ void Venue::SetPrice(const std::string& key, double price, Time now) {
 }
 
 void Venue::FillCrossed(std::size_t market, Time now) {
-  const MarketSpec& spec = markets_[market];
+  const MarketTerms& terms = markets_[market];
   const double last = LastPrice(market);
   // Oldest first, as a matching engine would; collected first since filling emits events whose
   // listeners may place or cancel orders.
   std::vector<std::uint64_t> crossed;
   for (const auto& [id, order] : orders_) {
-    if (order.market != spec.Key() || order.status != Status::open) continue;
+    if (order.market != terms.Key() || order.status != Status::open) continue;
     const bool crosses = order.side == Side::buy ? last <= order.price : last >= order.price;
     if (crosses) crossed.push_back(id);
   }
   for (const std::uint64_t id : crossed) {
     const auto it = orders_.find(id);
-    if (it != orders_.end() && it->second.status == Status::open) FillPart(it->second, spec, now);
+    if (it != orders_.end() && it->second.status == Status::open) FillPart(it->second, terms, now);
   }
 }
 
-void Venue::FillPart(Order& order, const MarketSpec& spec, Time now) {
+void Venue::FillPart(Order& order, const MarketTerms& terms, Time now) {
   Hold& hold = holds_.at(order.id);
   const double remaining = order.Remaining();
   const int partsLeft = std::max(1, options_.fillParts - hold.parts);
   // Parts are whole multiples of the amount step; the last part takes what is left.
   double part = RoundTo(std::floor(order.amount / std::max(1, options_.fillParts) *
-                                   std::pow(10.0, spec.amountDecimals)) *
-                            std::pow(10.0, -spec.amountDecimals),
-                        spec.amountDecimals);
-  if (partsLeft == 1 || part <= 0 || part >= remaining - Dust(spec.amountDecimals)) {
+                                   std::pow(10.0, terms.amountDecimals)) *
+                            std::pow(10.0, -terms.amountDecimals),
+                        terms.amountDecimals);
+  if (partsLeft == 1 || part <= 0 || part >= remaining - Dust(terms.amountDecimals)) {
     part = remaining;
   }
-  const bool complete = part >= remaining - Dust(spec.amountDecimals);
+  const bool complete = part >= remaining - Dust(terms.amountDecimals);
 
   Fill fill;
   fill.id = nextFillId_++;
@@ -245,9 +245,9 @@ void Venue::FillPart(Order& order, const MarketSpec& spec, Time now) {
   hold.amount -= release;
   hold.parts += 1;
   if (order.side == Side::buy) {
-    balances_[spec.base].available += part;
+    balances_[terms.base].available += part;
   } else {
-    balances_[spec.quote].available += order.price * part - fill.fee;
+    balances_[terms.quote].available += order.price * part - fill.fee;
   }
 
   order.filled = complete ? order.amount : order.filled + part;

@@ -28,7 +28,7 @@ enum class Side { buy, sell };
 enum class Status { open, filled, cancelled };
 
 // A market in neutral terms; each stand-in names it its own way ("btceur", "BTC-EUR", "BTC-LTC").
-struct MarketSpec {
+struct MarketTerms {
   std::string base;        // "BTC": what is bought and sold
   std::string quote;       // "EUR": what it is paid with
   double start = 0;        // the price the walk starts from
@@ -116,13 +116,13 @@ struct VenueOptions {
 
 class Venue {
  public:
-  Venue(std::string exchange, std::vector<MarketSpec> markets,
+  Venue(std::string exchange, std::vector<MarketTerms> markets,
         std::map<std::string, double> balances, VenueOptions options, Time now);
 
   const std::string& Exchange() const { return exchange_; }
-  const std::vector<MarketSpec>& Markets() const { return markets_; }
+  const std::vector<MarketTerms>& Markets() const { return markets_; }
   // The market with this key ("BTC-EUR"); null when there is none.
-  const MarketSpec* FindMarket(const std::string& key) const;
+  const MarketTerms* FindMarket(const std::string& key) const;
 
   Ticker TickerOf(const std::string& key) const;
   // One side of the market's book, best level first, `depth` levels: the walk's price with a
@@ -176,11 +176,11 @@ class Venue {
   std::size_t IndexOf(const std::string& key) const;
   double LastPrice(std::size_t market) const;
   void FillCrossed(std::size_t market, Time now);
-  void FillPart(Order& order, const MarketSpec& spec, Time now);
+  void FillPart(Order& order, const MarketTerms& terms, Time now);
   void Emit(const Event& event);
 
   std::string exchange_;
-  std::vector<MarketSpec> markets_;
+  std::vector<MarketTerms> markets_;
   std::map<std::string, Balance> balances_;
   VenueOptions options_;
   std::vector<RandomWalk> walks_;  // one per market, in the same order

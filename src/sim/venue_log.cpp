@@ -42,9 +42,9 @@ std::string FormatTime(Time time) {
 void LogVenueEvents(Venue& venue, EventLog& log) {
   venue.OnEvent([&venue, &log](const Event& event) {
     const Order& order = event.order;
-    const MarketSpec* spec = venue.FindMarket(order.market);
-    const int priceDecimals = spec ? spec->priceDecimals : 8;
-    const int amountDecimals = spec ? spec->amountDecimals : 8;
+    const MarketTerms* terms = venue.FindMarket(order.market);
+    const int priceDecimals = terms ? terms->priceDecimals : 8;
+    const int amountDecimals = terms ? terms->amountDecimals : 8;
     Fields fields = {{"id", std::to_string(order.id)},
                      {"market", order.market},
                      {"side", SideName(order.side)},

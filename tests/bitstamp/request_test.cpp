@@ -1,4 +1,4 @@
-// The pure parts of a request: signature, form body, numbers and URL.
+// The pure parts of a request: signature, form body and numbers.
 #include "bitstamp/request.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +49,6 @@ TEST(SignedBody, CredentialsOverrideFormValuesOfTheSameName) {
   const bitstamp::Form form{{"key", "forged"}, {"id", "a b&c"}};
   EXPECT_EQ(bitstamp::SignedBody(form, "", "", "", "7"),
             "id=a+b%26c&key=&nonce=7&signature=" + bitstamp::Sign("7", ""));
-}
-
-TEST(JoinUrl, AppendsToThePathBeforeAnyQuery) {
-  EXPECT_EQ(bitstamp::JoinUrl("https://www.bitstamp.net/api/v2", "/ticker/btceur/"),
-            "https://www.bitstamp.net/api/v2/ticker/btceur/");
-  EXPECT_EQ(bitstamp::JoinUrl("http://127.0.0.1:8080/api/v2?x=1", "/user_transactions/"),
-            "http://127.0.0.1:8080/api/v2/user_transactions/?x=1");
 }
 
 TEST(PathSegment, KeepsMarketNamesAndEscapesEverythingElse) {

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "cexio/reply.h"
+#include "net/join_url.h"
 
 namespace {
 
@@ -46,14 +47,9 @@ TEST(FormatDecimal, ShortestPlainTextWithoutExponent) {
 }
 
 TEST(Paths, JoinTheBaseAndKeepSymbolsInTheirSegments) {
-  EXPECT_EQ(cexio::JoinUrl("https://cex.io/api/", cexio::PairPath("order_book", "BTC", "USD")),
+  EXPECT_EQ(net::JoinUrl("https://cex.io/api/", cexio::PairPath("order_book", "BTC", "USD"),
+                         net::UrlJoin::InFolder),
             "https://cex.io/api/order_book/BTC/USD");
-  EXPECT_EQ(cexio::JoinUrl("http://127.0.0.1:8080", "currency_limits"),
-            "http://127.0.0.1:8080/currency_limits");
-  EXPECT_EQ(cexio::JoinUrl("http://127.0.0.1:8080/api", "currency_limits"),
-            "http://127.0.0.1:8080/api/currency_limits");
-  EXPECT_EQ(cexio::JoinUrl("http://127.0.0.1:8080/api/?x=1", "open_orders/"),
-            "http://127.0.0.1:8080/api/open_orders/?x=1");
   EXPECT_EQ(cexio::PairPath("ticker", "../x", "U?S#D"), "ticker/%2E%2E%2Fx/U%3FS%23D");
 }
 

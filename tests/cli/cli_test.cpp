@@ -81,7 +81,7 @@ TEST(Program, PrintsItsVersionOnlyBeforeTheCommandWord) {
   for (const char* option : {"-v", "-version", "--version"}) {
     const ChildResult r = Dipharvester({option});
     EXPECT_EQ(r.exitCode, 0) << option;
-    EXPECT_EQ(r.err, "0.0.3\n") << option;
+    EXPECT_EQ(r.err, std::string(testsupport::BotVersion()) + "\n") << option;
     EXPECT_EQ(r.out, "") << option;
   }
   const ChildResult r = Dipharvester({"about", "-v"});

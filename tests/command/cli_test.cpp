@@ -55,7 +55,7 @@ class Dispatcher : public ::testing::Test {
     err.str("");
     ran.clear();
     const command::Cli cli{.name = "dipharvester",
-                           .version = "0.0.3",
+                           .version = "1.2.3",
                            .args = std::move(args),
                            .commands = Commands(code),
                            .out = &out,
@@ -99,10 +99,10 @@ TEST_F(Dispatcher, AnswersEachRequestInItsOrder) {
     std::vector<std::string> ran;  // the command word and arguments that ran, if one did
   } cases[] = {
       {{}, 1, kGeneralHelp, {}},
-      {{"-v"}, 0, "0.0.3\n", {}},
-      {{"-version"}, 0, "0.0.3\n", {}},
-      {{"--version", "buy"}, 0, "0.0.3\n", {}},
-      {{"-v", "-h"}, 0, "0.0.3\n", {}},
+      {{"-v"}, 0, "1.2.3\n", {}},
+      {{"-version"}, 0, "1.2.3\n", {}},
+      {{"--version", "buy"}, 0, "1.2.3\n", {}},
+      {{"-v", "-h"}, 0, "1.2.3\n", {}},
       {{"--help"}, 0, kGeneralHelp, {}},
       {{"-h"}, 0, kGeneralHelp, {}},
       {{"-help", "-x"}, 0, kGeneralHelp, {}},
@@ -178,7 +178,7 @@ TEST_F(Dispatcher, CompletesFromTheShellLineBeforeAnythingElse) {
   }
   env = {{"COMP_LINE", ""}};
   EXPECT_EQ(Run({"-v"}), 0);
-  EXPECT_EQ(err.str(), "0.0.3\n");
+  EXPECT_EQ(err.str(), "1.2.3\n");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ class CommandFixture : public ::testing::Test {
       return answer == answers.end() ? std::string{} : answer->second;
     };
     meta.AppName = "dipharvester";
-    meta.AppVersion = "0.0.3";
+    meta.AppVersion = "1.2.3";
     meta.CallBack = &callBack;
     meta.Services = &services;
     meta.NewExchanges = [this](const model::Services&) { return TableOf(mock); };

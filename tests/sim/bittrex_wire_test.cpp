@@ -134,7 +134,7 @@ TEST(BittrexWire, QueriesAreDecodedInOrder) {
 }
 
 TEST(BittrexWire, MarketsAreNamedQuoteFirst) {
-  sim::MarketSpec ltc;
+  sim::MarketTerms ltc;
   ltc.base = "LTC";
   ltc.quote = "BTC";
   EXPECT_EQ(MarketName(ltc), "BTC-LTC");

@@ -15,10 +15,10 @@ using namespace std::chrono_literals;
 
 const sim::Time kStart = sim::Time{} + 1'700'000'000s;
 
-sim::MarketSpec BtcEur() {
+sim::MarketTerms BtcEur() {
   return {"BTC", "EUR", 10000, 2, 8, 0.001};
 }
-sim::MarketSpec EthBtc() {
+sim::MarketTerms EthBtc() {
   return {"ETH", "BTC", 0.05, 5, 3, 0.01};
 }
 

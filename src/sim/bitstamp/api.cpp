@@ -22,10 +22,10 @@ constexpr std::size_t kBookDepth = 200;
 constexpr long kDefaultLimit = 100;
 constexpr long kMaximumLimit = 1000;
 
-std::vector<MarketSpec> Specs() {
-  std::vector<MarketSpec> specs;
-  for (const auto& market : BitstampMarkets()) specs.push_back(market.spec);
-  return specs;
+std::vector<MarketTerms> Terms() {
+  std::vector<MarketTerms> terms;
+  for (const auto& market : BitstampMarkets()) terms.push_back(market.terms);
+  return terms;
 }
 
 bool IsFormPost(const Request& request) {
@@ -63,7 +63,7 @@ const BitstampKeys& BitstampApi::DemoKeys() {
 
 BitstampApi::BitstampApi(Context& context)
     : context_(context),
-      venue_(kExchange, Specs(), BitstampDemoBalances(), context.venue, Clock::now()) {}
+      venue_(kExchange, Terms(), BitstampDemoBalances(), context.venue, Clock::now()) {}
 
 std::vector<std::pair<std::string, std::string>> BitstampApi::Exports(
     const std::string& httpBase) const {
@@ -134,11 +134,11 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
 }
 
 Response BitstampApi::ticker(const BitstampMarket& market) {
-  return Response::Json(BitstampTickerJson(venue_.TickerOf(market.spec.Key()), market));
+  return Response::Json(BitstampTickerJson(venue_.TickerOf(market.terms.Key()), market));
 }
 
 Response BitstampApi::orderBook(const BitstampMarket& market) {
-  const std::string key = market.spec.Key();
+  const std::string key = market.terms.Key();
   return Response::Json(BitstampBookJson(venue_.Book(key, Side::buy, kBookDepth),
                                          venue_.Book(key, Side::sell, kBookDepth), market,
                                          Clock::now()));
@@ -146,8 +146,8 @@ Response BitstampApi::orderBook(const BitstampMarket& market) {
 
 Response BitstampApi::place(const std::string& path, const BitstampMarket& market, Side side,
                             const FormFields& form) {
-  const int priceDecimals = market.spec.priceDecimals;
-  const int amountDecimals = market.spec.amountDecimals;
+  const int priceDecimals = market.terms.priceDecimals;
+  const int amountDecimals = market.terms.amountDecimals;
   std::optional<FormDecimal> amount, price;
   for (const auto& [field, target] :
        {std::pair<const char*, std::optional<FormDecimal>*>{"amount", &amount},
@@ -182,12 +182,12 @@ Response BitstampApi::place(const std::string& path, const BitstampMarket& marke
   if (quantity * price->value < market.minimumValue) {
     return refuse(path, BitstampFieldReason("__all__", minimum), minimum);
   }
-  auto placed = venue_.Place(market.spec.Key(), side, price->value, quantity);
+  auto placed = venue_.Place(market.terms.Key(), side, price->value, quantity);
   if (!placed) {
     switch (placed.error()) {
       case Refusal::insufficientFunds: {
         const bool buy = side == Side::buy;
-        const std::string currency = buy ? market.spec.quote : market.spec.base;
+        const std::string currency = buy ? market.terms.quote : market.terms.base;
         const int decimals = BitstampCurrencyDecimals(currency);
         const double need = buy ? quantity * price->value * (1 + context_.venue.feeRate) : quantity;
         const std::string message = "You need " + FixedText(RoundUpTo(need, decimals), decimals) +

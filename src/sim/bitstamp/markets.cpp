@@ -13,22 +13,22 @@ std::string Lower(std::string text) {
 
 BitstampMarket Make(std::string base, std::string quote, double start, int priceDecimals,
                     double minAmount, double minimumValue, std::string minimum) {
-  MarketSpec spec{base, quote, start, priceDecimals, 8, minAmount};
-  return BitstampMarket{std::move(spec), Lower(base + quote), minimumValue, std::move(minimum)};
+  MarketTerms terms{base, quote, start, priceDecimals, 8, minAmount};
+  return BitstampMarket{std::move(terms), Lower(base + quote), minimumValue, std::move(minimum)};
 }
 
 }  // namespace
 
 std::string BitstampMarket::Pair() const {
-  return spec.base + "/" + spec.quote;
+  return terms.base + "/" + terms.quote;
 }
 
 std::string BitstampMarket::Base() const {
-  return Lower(spec.base);
+  return Lower(terms.base);
 }
 
 std::string BitstampMarket::Quote() const {
-  return Lower(spec.quote);
+  return Lower(terms.quote);
 }
 
 const std::vector<BitstampMarket>& BitstampMarkets() {
@@ -58,7 +58,7 @@ const BitstampMarket* FindBitstampMarket(std::string_view name) {
 
 const BitstampMarket* BitstampMarketByKey(std::string_view key) {
   for (const auto& market : BitstampMarkets()) {
-    if (market.spec.Key() == key) return &market;
+    if (market.terms.Key() == key) return &market;
   }
   return nullptr;
 }

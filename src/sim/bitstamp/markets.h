@@ -13,7 +13,7 @@
 namespace sim {
 
 struct BitstampMarket {
-  MarketSpec spec;      // the neutral market: "BTC", "EUR", precisions, start price
+  MarketTerms terms;    // the neutral market: "BTC", "EUR", precisions, start price
   std::string name;     // the pair as request paths name it: "btceur"
   double minimumValue;  // the smallest order value, in the quote currency
   std::string minimum;  // that value as Bitstamp words it: "5.0 EUR"

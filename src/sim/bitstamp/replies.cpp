@@ -96,16 +96,16 @@ std::uint64_t BitstampTradeId(std::uint64_t venueFillId) {
 std::string BitstampOrderJson(const Order& order, const BitstampMarket& market) {
   return R"({"id": ")" + std::to_string(BitstampOrderId(order.id)) + R"(", "datetime": ")" +
          BitstampTime(order.created) + R"(", "type": ")" + (order.side == Side::buy ? "0" : "1") +
-         R"(", "price": ")" + FixedText(order.price, market.spec.priceDecimals) +
-         R"(", "amount": ")" + FixedText(order.Remaining(), market.spec.amountDecimals) +
+         R"(", "price": ")" + FixedText(order.price, market.terms.priceDecimals) +
+         R"(", "amount": ")" + FixedText(order.Remaining(), market.terms.amountDecimals) +
          R"(", "currency_pair": ")" + market.Pair() + R"(", "client_order_id": ""})";
 }
 
 std::string BitstampCancelJson(const Order& order, const BitstampMarket& market) {
   // The documented reply carries bare numbers here, unlike every other order reply.
   return R"({"id": )" + std::to_string(BitstampOrderId(order.id)) + R"(, "amount": )" +
-         FixedText(order.Remaining(), market.spec.amountDecimals) + R"(, "price": )" +
-         FixedText(order.price, market.spec.priceDecimals) + R"(, "type": )" +
+         FixedText(order.Remaining(), market.terms.amountDecimals) + R"(, "price": )" +
+         FixedText(order.price, market.terms.priceDecimals) + R"(, "type": )" +
          (order.side == Side::buy ? "0" : "1") + "}";
 }
 
@@ -116,12 +116,12 @@ std::string BitstampTransactionJson(const Fill& fill, const BitstampMarket& mark
   // A buy gains the base currency and spends the quote currency; a sell the other way round.
   const double quoteAmount = fill.price * fill.amount;
   std::string json = R"({"fee": ")" + CurrencyText(fill.fee, quote) + R"(", ")" + base + "_" +
-                     quote + R"(": ")" + FixedText(fill.price, market.spec.priceDecimals) +
+                     quote + R"(": ")" + FixedText(fill.price, market.terms.priceDecimals) +
                      R"(", "datetime": ")" + BitstampTime(fill.time, true) + R"(", ")" + quote +
                      R"(": ")" + CurrencyText(buy ? -quoteAmount : quoteAmount, quote) +
                      R"(", "order_id": )" + std::to_string(BitstampOrderId(fill.orderId)) +
                      R"(, ")" + base + R"(": ")" +
-                     FixedText(buy ? fill.amount : -fill.amount, market.spec.amountDecimals) +
+                     FixedText(buy ? fill.amount : -fill.amount, market.terms.amountDecimals) +
                      R"(", "type": "2", "id": )" + std::to_string(BitstampTradeId(fill.id));
   // The money currencies the trade did not touch are listed as zero.
   for (const char* other : {"usd", "eur"}) {
@@ -145,20 +145,20 @@ std::string BitstampOrderStatusJson(const Order& order, const std::vector<Fill>&
     if (!first) json += ", ";
     first = false;
     json += R"({"tid": )" + std::to_string(BitstampTradeId(fill.id)) + R"(, "price": ")" +
-            FixedText(fill.price, market.spec.priceDecimals) + R"(", ")" + market.Base() +
-            R"(": ")" + FixedText(fill.amount, market.spec.amountDecimals) + R"(", ")" +
+            FixedText(fill.price, market.terms.priceDecimals) + R"(", ")" + market.Base() +
+            R"(": ")" + FixedText(fill.amount, market.terms.amountDecimals) + R"(", ")" +
             market.Quote() + R"(": ")" + CurrencyText(fill.price * fill.amount, market.Quote()) +
             R"(", "fee": ")" + CurrencyText(fill.fee, market.Quote()) + R"(", "datetime": ")" +
             BitstampTime(fill.time, true) + R"(", "type": 2})";
   }
   return json + R"(], "amount_remaining": ")" +
          FixedText(order.status == Status::open ? order.Remaining() : 0,
-                   market.spec.amountDecimals) +
+                   market.terms.amountDecimals) +
          R"("})";
 }
 
 std::string BitstampTickerJson(const Ticker& ticker, const BitstampMarket& market) {
-  const int decimals = market.spec.priceDecimals;
+  const int decimals = market.terms.priceDecimals;
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(ticker.time.time_since_epoch()).count();
   return R"({"high": ")" + FixedText(ticker.high, decimals) + R"(", "last": ")" +
@@ -178,8 +178,8 @@ std::string BitstampBookJson(const std::vector<Level>& bids, const std::vector<L
     std::string json = "[";
     for (const Level& level : levels) {
       if (json.size() > 1) json += ", ";
-      json += R"([")" + FixedText(level.price, market.spec.priceDecimals) + R"(", ")" +
-              FixedText(level.amount, market.spec.amountDecimals) + R"("])";
+      json += R"([")" + FixedText(level.price, market.terms.priceDecimals) + R"(", ")" +
+              FixedText(level.amount, market.terms.amountDecimals) + R"("])";
     }
     return json + "]";
   };

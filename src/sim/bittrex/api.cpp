@@ -30,10 +30,10 @@ std::vector<Listing> DemoMarkets() {
   };
 }
 
-std::vector<MarketSpec> SpecsOf(const std::vector<Listing>& listings) {
-  std::vector<MarketSpec> specs;
-  for (const Listing& listing : listings) specs.push_back(listing.spec);
-  return specs;
+std::vector<MarketTerms> TermsOf(const std::vector<Listing>& listings) {
+  std::vector<MarketTerms> terms;
+  for (const Listing& listing : listings) terms.push_back(listing.terms);
+  return terms;
 }
 
 // Enough for a ladder of buys on every market and sells of what it buys.
@@ -99,7 +99,7 @@ BittrexApi::BittrexApi(Context& context)
     : log_(context.log),
       feeRate_(context.venue.feeRate),
       listings_(DemoMarkets()),
-      venue_(kExchange, SpecsOf(listings_), DemoBalances(), context.venue, Clock::now()) {}
+      venue_(kExchange, TermsOf(listings_), DemoBalances(), context.venue, Clock::now()) {}
 
 const std::vector<BittrexApi::Route>& BittrexApi::Routes() {
   static const std::vector<Route> routes{
@@ -175,7 +175,7 @@ const Listing* BittrexApi::market(const Fields& fields, std::string& problem) co
     return nullptr;
   }
   for (const Listing& listing : listings_) {
-    if (bittrex_wire::MarketName(listing.spec) == name) return &listing;
+    if (bittrex_wire::MarketName(listing.terms) == name) return &listing;
   }
   problem = "INVALID_MARKET";
   return nullptr;
@@ -194,8 +194,8 @@ const Order* BittrexApi::order(const Fields& fields, std::string& problem) const
 }
 
 std::string BittrexApi::nameOf(const std::string& key) const {
-  const MarketSpec* spec = venue_.FindMarket(key);
-  return spec == nullptr ? key : bittrex_wire::MarketName(*spec);
+  const MarketTerms* terms = venue_.FindMarket(key);
+  return terms == nullptr ? key : bittrex_wire::MarketName(*terms);
 }
 
 std::string BittrexApi::getMarkets(const std::string&, const Fields&) {
@@ -206,14 +206,14 @@ std::string BittrexApi::getTicker(const std::string&, const Fields& fields) {
   std::string problem;
   const Listing* listing = market(fields, problem);
   if (listing == nullptr) return bittrex_replies::Refusal(problem);
-  return bittrex_replies::Success(bittrex_replies::TickerOf(venue_.TickerOf(listing->spec.Key())));
+  return bittrex_replies::Success(bittrex_replies::TickerOf(venue_.TickerOf(listing->terms.Key())));
 }
 
 std::string BittrexApi::getMarketSummary(const std::string&, const Fields& fields) {
   std::string problem;
   const Listing* listing = market(fields, problem);
   if (listing == nullptr) return bittrex_replies::Refusal(problem);
-  const std::string key = listing->spec.Key();
+  const std::string key = listing->terms.Key();
   constexpr std::size_t kCounted = 100;
   return bittrex_replies::Success(bittrex_replies::Summary(
       *listing, venue_.TickerOf(key), venue_.Book(key, Side::buy, kCounted).size(),
@@ -236,7 +236,7 @@ std::string BittrexApi::getOrderBook(const std::string&, const Fields& fields) {
   if (!asked.empty() && error == std::errc{} && end == asked.data() + asked.size()) {
     depth = static_cast<std::size_t>(std::clamp(value, 1, 100));
   }
-  const std::string key = listing->spec.Key();
+  const std::string key = listing->terms.Key();
   const std::string buy =
       type == "sell" ? "" : bittrex_replies::BookSide(venue_.Book(key, Side::buy, depth));
   const std::string sell =
@@ -258,7 +258,7 @@ std::string BittrexApi::limit(const std::string& path, const Fields& fields, Sid
   std::string problem;
   const Listing* listing = market(fields, problem);
   if (listing == nullptr) return refuse(path, problem);
-  const MarketSpec& spec = listing->spec;
+  const MarketTerms& terms = listing->terms;
   const std::string quantityText = Field(fields, "quantity").value_or("");
   const std::string rateText = Field(fields, "rate").value_or("");
   if (quantityText.empty()) return refuse(path, "QUANTITY_NOT_PROVIDED");
@@ -267,15 +267,15 @@ std::string BittrexApi::limit(const std::string& path, const Fields& fields, Sid
   const auto rate = bittrex_wire::ReadAmount(rateText);
   if (!quantity || *quantity <= 0) return refuse(path, "QUANTITY_INVALID");
   if (!rate || *rate <= 0) return refuse(path, "RATE_INVALID");
-  const sim::Fields details{{"market", bittrex_wire::MarketName(spec)},
+  const sim::Fields details{{"market", bittrex_wire::MarketName(terms)},
                             {"side", SideText(side)},
                             {"price", Number8(*rate)},
                             {"quantity", Number8(*quantity)}};
-  if (*quantity < spec.minAmount) return refuse(path, "MIN_TRADE_REQUIREMENT_NOT_MET", details);
-  if (spec.quote == "BTC" && *quantity * *rate < kDustLimit) {
+  if (*quantity < terms.minAmount) return refuse(path, "MIN_TRADE_REQUIREMENT_NOT_MET", details);
+  if (terms.quote == "BTC" && *quantity * *rate < kDustLimit) {
     return refuse(path, "DUST_TRADE_DISALLOWED_MIN_VALUE_50K_SAT", details);
   }
-  auto placed = venue_.Place(spec.Key(), side, *rate, *quantity);
+  auto placed = venue_.Place(terms.Key(), side, *rate, *quantity);
   if (!placed) return refuse(path, Message(placed.error()), details);
   const std::string uuid = bittrex_wire::UuidOf(placed->id);
   net::json::Writer w;
@@ -299,7 +299,7 @@ std::string BittrexApi::getOpenOrders(const std::string&, const Fields& fields) 
     std::string problem;
     const Listing* listing = market(fields, problem);
     if (listing == nullptr) return bittrex_replies::Refusal(problem);
-    only = listing->spec.Key();
+    only = listing->terms.Key();
   }
   std::vector<Order> orders = venue_.Orders();
   std::reverse(orders.begin(), orders.end());  // the oldest first
@@ -317,7 +317,7 @@ std::string BittrexApi::getOrderHistory(const std::string&, const Fields& fields
     std::string problem;
     const Listing* listing = market(fields, problem);
     if (listing == nullptr) return bittrex_replies::Refusal(problem);
-    only = listing->spec.Key();
+    only = listing->terms.Key();
   }
   std::vector<Order> orders;
   for (Order& o : venue_.Orders()) {

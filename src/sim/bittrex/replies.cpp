@@ -66,12 +66,12 @@ std::string Markets(const std::vector<Listing>& markets) {
   w.BeginArray();
   for (const Listing& m : markets) {
     w.BeginObject();
-    w.Key("MarketCurrency").String(m.spec.base);
-    w.Key("BaseCurrency").String(m.spec.quote);
+    w.Key("MarketCurrency").String(m.terms.base);
+    w.Key("BaseCurrency").String(m.terms.quote);
     w.Key("MarketCurrencyLong").String(m.baseLong);
     w.Key("BaseCurrencyLong").String(m.quoteLong);
-    w.Key("MinTradeSize").Raw(Number8(m.spec.minAmount));
-    w.Key("MarketName").String(bittrex_wire::MarketName(m.spec));
+    w.Key("MinTradeSize").Raw(Number8(m.terms.minAmount));
+    w.Key("MarketName").String(bittrex_wire::MarketName(m.terms));
     w.Key("IsActive").Bool(true);
     w.Key("Created").String(m.created);
     w.EndObject();
@@ -94,7 +94,7 @@ std::string Summary(const Listing& market, const Ticker& ticker, std::size_t ope
                     std::size_t openSells) {
   Writer w;
   w.BeginArray().BeginObject();
-  w.Key("MarketName").String(bittrex_wire::MarketName(market.spec));
+  w.Key("MarketName").String(bittrex_wire::MarketName(market.terms));
   w.Key("High").Raw(Number8(ticker.high));
   w.Key("Low").Raw(Number8(ticker.low));
   w.Key("Volume").Raw(Number8(ticker.volume));

@@ -14,7 +14,7 @@ namespace sim::bittrex_replies {
 
 // A market as public/getmarkets lists it.
 struct Listing {
-  MarketSpec spec;
+  MarketTerms terms;
   std::string baseLong;   // "Litecoin": the traded currency's name
   std::string quoteLong;  // "Bitcoin": the name of the currency of the prices
   std::string created;    // "2014-02-13T00:00:00"

@@ -207,7 +207,7 @@ std::string TimeText(Time time) {
   return out;
 }
 
-std::string MarketName(const MarketSpec& market) {
+std::string MarketName(const MarketTerms& market) {
   return market.quote + "-" + market.base;
 }
 

@@ -60,6 +60,6 @@ std::string Number8(double number);
 std::string TimeText(Time time);
 
 // The market name Bittrex uses for a venue market: quote "-" base ("BTC-LTC" trades LTC for BTC).
-std::string MarketName(const MarketSpec& market);
+std::string MarketName(const MarketTerms& market);
 
 }  // namespace sim::bittrex_wire

@@ -75,8 +75,8 @@ std::string RefusalText(Refusal refusal, const cexio::PairLimits& pair) {
     case Refusal::badAmount:
       return PlaceError("Invalid amount.");
     case Refusal::belowMinimum:
-      return PlaceError("Minimum order amount is " + cexio::Shortest(pair.spec.minAmount) + " " +
-                        pair.spec.base + ".");
+      return PlaceError("Minimum order amount is " + cexio::Shortest(pair.terms.minAmount) + " " +
+                        pair.terms.base + ".");
     case Refusal::badPrice:
       return PlaceError("Invalid price.");
     case Refusal::insufficientFunds:
@@ -95,8 +95,8 @@ CexioApi::CexioApi(Context& context)
       venue_(
           kExchange,
           [] {
-            std::vector<MarketSpec> markets;
-            for (const auto& pair : cexio::Pairs()) markets.push_back(pair.spec);
+            std::vector<MarketTerms> markets;
+            for (const auto& pair : cexio::Pairs()) markets.push_back(pair.terms);
             return markets;
           }(),
           cexio::OpeningBalances(), context.venue, Clock::now()) {}
@@ -203,7 +203,7 @@ std::optional<std::string> CexioApi::CheckSigned(const Request& request, const F
 
 Response CexioApi::Ticker(const Call&, const cexio::PairLimits& pair) {
   return Response::Json(
-      cexio::TickerReply(venue_.TickerOf(pair.spec.Key()), pair.spec.priceDecimals));
+      cexio::TickerReply(venue_.TickerOf(pair.terms.Key()), pair.terms.priceDecimals));
 }
 
 Response CexioApi::OrderBook(const Request& request, const cexio::PairLimits& pair) {
@@ -214,8 +214,8 @@ Response CexioApi::OrderBook(const Request& request, const cexio::PairLimits& pa
   if (const auto asked = Seconds(FormValue(query, "depth"))) {
     depth = std::clamp<std::size_t>(static_cast<std::size_t>(*asked), 1, 1000);
   }
-  const std::string key = pair.spec.Key();
-  return Response::Json(cexio::BookReply(pair.spec, venue_.Book(key, Side::buy, depth),
+  const std::string key = pair.terms.Key();
+  return Response::Json(cexio::BookReply(pair.terms, venue_.Book(key, Side::buy, depth),
                                          venue_.Book(key, Side::sell, depth), bookId_++,
                                          venue_.Now()));
 }
@@ -230,20 +230,20 @@ Response CexioApi::PlaceOrder(const Call& call, const cexio::PairLimits& pair) {
   if (*price < pair.minPrice || *price > pair.maxPrice) {
     return Refused(call.path,
                    PlaceError("Price must be between " + cexio::Shortest(pair.minPrice) + " and " +
-                              cexio::Shortest(pair.maxPrice) + " " + pair.spec.quote + "."));
+                              cexio::Shortest(pair.maxPrice) + " " + pair.terms.quote + "."));
   }
   if (*amount > pair.maxLotSize) {
     return Refused(call.path,
                    PlaceError("Maximum order amount is " + cexio::Shortest(pair.maxLotSize) + " " +
-                              pair.spec.base + "."));
+                              pair.terms.base + "."));
   }
-  if (*amount >= pair.spec.minAmount && *amount * *price < pair.minLotSizeS2) {
+  if (*amount >= pair.terms.minAmount && *amount * *price < pair.minLotSizeS2) {
     return Refused(call.path,
                    PlaceError("Minimum order total is " + cexio::Shortest(pair.minLotSizeS2) + " " +
-                              pair.spec.quote + "."));
+                              pair.terms.quote + "."));
   }
   const Side side = type == "buy" ? Side::buy : Side::sell;
-  auto order = venue_.Place(pair.spec.Key(), side, *price, *amount);
+  auto order = venue_.Place(pair.terms.Key(), side, *price, *amount);
   if (!order) return Refused(call.path, RefusalText(order.error(), pair));
   return Response::Json(cexio::PlacedReply(OrderId(order->id), *order));
 }
@@ -252,16 +252,16 @@ Response CexioApi::OpenOrders(const cexio::PairLimits* pair) {
   std::vector<Order> open;
   for (const Order& order : venue_.Orders()) {
     if (order.status != Status::open) continue;
-    if (pair != nullptr && order.market != pair->spec.Key()) continue;
+    if (pair != nullptr && order.market != pair->terms.Key()) continue;
     open.push_back(order);
   }
   // Oldest first, as they were placed.
   std::sort(open.begin(), open.end(), [](const Order& a, const Order& b) { return a.id < b.id; });
   std::vector<std::string> items;
   for (const Order& order : open) {
-    const MarketSpec* spec = venue_.FindMarket(order.market);
-    if (spec == nullptr) continue;
-    items.push_back(cexio::OpenOrderJson(OrderId(order.id), order, *spec));
+    const MarketTerms* terms = venue_.FindMarket(order.market);
+    if (terms == nullptr) continue;
+    items.push_back(cexio::OpenOrderJson(OrderId(order.id), order, *terms));
   }
   return Response::Json(cexio::List(items));
 }
@@ -288,14 +288,14 @@ Response CexioApi::ArchivedOrders(const Call& call, const cexio::PairLimits& pai
   for (const Fill& fill : venue_.Fills()) fills[fill.orderId].push_back(fill);
   std::vector<std::string> items;
   for (const Order& order : venue_.Orders()) {  // newest first
-    if (order.status == Status::open || order.market != pair.spec.Key()) continue;
+    if (order.status == Status::open || order.market != pair.terms.Key()) continue;
     const std::string code = order.status == Status::filled ? "d" : order.filled > 0 ? "cd" : "c";
     if (!status.empty() && code != status) continue;
     const auto placed =
         std::chrono::floor<std::chrono::seconds>(order.created).time_since_epoch().count();
     if ((from && placed < *from) || (to && placed > *to)) continue;
     if (limit && std::cmp_greater_equal(items.size(), *limit)) break;
-    items.push_back(cexio::ArchivedOrderJson(OrderId(order.id), order, pair.spec, fills[order.id],
+    items.push_back(cexio::ArchivedOrderJson(OrderId(order.id), order, pair.terms, fills[order.id],
                                              context_.venue.feeRate));
   }
   return Response::Json(cexio::List(items));

@@ -7,13 +7,13 @@ namespace {
 PairLimits Pair(std::string symbol1, std::string symbol2, double start, int priceDecimals,
                 double minLotSize, double maxLotSize, double minPrice, double maxPrice) {
   PairLimits pair;
-  pair.spec.base = std::move(symbol1);
-  pair.spec.quote = std::move(symbol2);
-  pair.spec.start = start;
-  pair.spec.priceDecimals = priceDecimals;
-  pair.spec.amountDecimals = 8;
-  pair.spec.minAmount = minLotSize;
-  pair.minLotSizeS2 = pair.spec.quote == "BTC" ? 0.0001 : 2.5;
+  pair.terms.base = std::move(symbol1);
+  pair.terms.quote = std::move(symbol2);
+  pair.terms.start = start;
+  pair.terms.priceDecimals = priceDecimals;
+  pair.terms.amountDecimals = 8;
+  pair.terms.minAmount = minLotSize;
+  pair.minLotSizeS2 = pair.terms.quote == "BTC" ? 0.0001 : 2.5;
   pair.maxLotSize = maxLotSize;
   pair.minPrice = minPrice;
   pair.maxPrice = maxPrice;
@@ -36,7 +36,7 @@ const std::vector<PairLimits>& Pairs() {
 
 const PairLimits* FindPair(const std::string& symbol1, const std::string& symbol2) {
   for (const PairLimits& pair : Pairs()) {
-    if (pair.spec.base == symbol1 && pair.spec.quote == symbol2) return &pair;
+    if (pair.terms.base == symbol1 && pair.terms.quote == symbol2) return &pair;
   }
   return nullptr;
 }

@@ -13,7 +13,7 @@ namespace sim::cexio {
 
 // One pair as CEX.IO lists it in its currency limits.
 struct PairLimits {
-  MarketSpec spec;          // symbol1 is spec.base, symbol2 spec.quote; minLotSize is minAmount
+  MarketTerms terms;        // symbol1 is terms.base, symbol2 terms.quote; minLotSize is minAmount
   double minLotSizeS2 = 0;  // the smallest order total, in symbol2
   double maxLotSize = 0;    // the largest order amount, in symbol1
   double minPrice = 0;

@@ -66,13 +66,13 @@ std::string LimitsReply(const std::vector<PairLimits>& pairs) {
   for (const PairLimits& pair : pairs) {
     writer.BeginObject()
         .Key("symbol1")
-        .String(pair.spec.base)
+        .String(pair.terms.base)
         .Key("symbol2")
-        .String(pair.spec.quote)
+        .String(pair.terms.quote)
         .Key("pricePrecision")
-        .Integer(pair.spec.priceDecimals)
+        .Integer(pair.terms.priceDecimals)
         .Key("minLotSize")
-        .Number(pair.spec.minAmount)
+        .Number(pair.terms.minAmount)
         .Key("minLotSizeS2")
         .Number(pair.minLotSizeS2)
         .Key("maxLotSize")
@@ -111,7 +111,7 @@ std::string TickerReply(const Ticker& ticker, int priceDecimals) {
   return Done(writer);
 }
 
-std::string BookReply(const MarketSpec& spec, const std::vector<Level>& bids,
+std::string BookReply(const MarketTerms& terms, const std::vector<Level>& bids,
                       const std::vector<Level>& asks, std::uint64_t id, Time time) {
   double sellTotal = 0;
   for (const Level& level : asks) sellTotal += level.amount;
@@ -124,13 +124,13 @@ std::string BookReply(const MarketSpec& spec, const std::vector<Level>& bids,
   writer.Key("asks");
   Entries(writer, asks);
   writer.Key("pair")
-      .String(spec.base + ":" + spec.quote)
+      .String(terms.base + ":" + terms.quote)
       .Key("id")
       .Integer(static_cast<std::int64_t>(id))
       .Key("sell_total")
-      .String(FormatFixed(sellTotal, CurrencyDecimals(spec.base)))
+      .String(FormatFixed(sellTotal, CurrencyDecimals(terms.base)))
       .Key("buy_total")
-      .String(FormatFixed(buyTotal, CurrencyDecimals(spec.quote)))
+      .String(FormatFixed(buyTotal, CurrencyDecimals(terms.quote)))
       .EndObject();
   return Done(writer);
 }
@@ -156,7 +156,7 @@ std::string PlacedReply(const std::string& id, const Order& order) {
   return Done(writer);
 }
 
-std::string OpenOrderJson(const std::string& id, const Order& order, const MarketSpec& spec) {
+std::string OpenOrderJson(const std::string& id, const Order& order, const MarketTerms& terms) {
   net::json::Writer writer;
   writer.BeginObject()
       .Key("id")
@@ -172,17 +172,17 @@ std::string OpenOrderJson(const std::string& id, const Order& order, const Marke
       .Key("pending")
       .String(FormatFixed(order.Remaining(), 8))
       .Key("symbol1")
-      .String(spec.base)
+      .String(terms.base)
       .Key("symbol2")
-      .String(spec.quote)
+      .String(terms.quote)
       .EndObject();
   return Done(writer);
 }
 
-std::string ArchivedOrderJson(const std::string& id, const Order& order, const MarketSpec& spec,
+std::string ArchivedOrderJson(const std::string& id, const Order& order, const MarketTerms& terms,
                               const std::vector<Fill>& fills, double feeRate) {
-  const std::string& s1 = spec.base;
-  const std::string& s2 = spec.quote;
+  const std::string& s1 = terms.base;
+  const std::string& s2 = terms.quote;
   const int quoteDecimals = CurrencyDecimals(s2);
   double total = 0;
   const Fill* last = nullptr;

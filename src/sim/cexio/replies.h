@@ -31,7 +31,7 @@ std::string TickerReply(const Ticker& ticker, int priceDecimals);
 
 // The order book of a pair: bids and asks as [price, amount] pairs of plain numbers, "pair"
 // "BTC:USD", the snapshot's increasing `id`, and the totals (asks in symbol1, bids in symbol2).
-std::string BookReply(const MarketSpec& spec, const std::vector<Level>& bids,
+std::string BookReply(const MarketTerms& terms, const std::vector<Level>& bids,
                       const std::vector<Level>& asks, std::uint64_t id, Time time);
 
 // An order as place_order answers it: {"complete": ..., "id": ..., "time": <ms number>,
@@ -39,12 +39,12 @@ std::string BookReply(const MarketSpec& spec, const std::vector<Level>& bids,
 std::string PlacedReply(const std::string& id, const Order& order);
 
 // An open order as open_orders lists it, with its pair's symbols.
-std::string OpenOrderJson(const std::string& id, const Order& order, const MarketSpec& spec);
+std::string OpenOrderJson(const std::string& id, const Order& order, const MarketTerms& terms);
 
 // A closed order as archived_orders lists it: status "d" (executed), "c" (cancelled before any
 // fill) or "cd" (cancelled after a part was executed), with the totals and fees of its
 // executed part and its last fill (`fills` holds the order's fills, any order).
-std::string ArchivedOrderJson(const std::string& id, const Order& order, const MarketSpec& spec,
+std::string ArchivedOrderJson(const std::string& id, const Order& order, const MarketTerms& terms,
                               const std::vector<Fill>& fills, double feeRate);
 
 // The JSON list of already written items.

@@ -19,7 +19,7 @@ namespace {
 // maximum.
 constexpr std::int64_t kPageSize = 100;
 
-std::vector<MarketSpec> GdaxMarkets() {
+std::vector<MarketTerms> GdaxMarkets() {
   // base, quote, start, price decimals, amount decimals, minimum size
   return {
       {"BTC", "EUR", 6000, 2, 8, 0.001}, {"ETH", "EUR", 400, 2, 8, 0.01},
@@ -239,13 +239,13 @@ Response GdaxApi::Route(const Request& request, const std::vector<std::string>& 
 Response GdaxApi::Products(const std::vector<std::string>& segments, const Query& query) {
   if (segments.size() == 1) {
     std::string body = "[";
-    for (const MarketSpec& market : venue_.Markets()) {
+    for (const MarketTerms& market : venue_.Markets()) {
       if (body.size() > 1) body += ',';
       body += GdaxProductJson(market);
     }
     return Response::Json(body + "]");
   }
-  const MarketSpec* market = venue_.FindMarket(segments[1]);
+  const MarketTerms* market = venue_.FindMarket(segments[1]);
   if (market == nullptr) return NotFound();
   if (segments.size() == 2) return Response::Json(GdaxProductJson(*market));
   if (segments.size() != 3) return NotFound();
@@ -299,7 +299,7 @@ Response GdaxApi::PlaceOrder(const Request& request) {
   if (!type || (!type->empty() && *type != "limit")) return refuse("Invalid order_type");
   if (!side || (*side != "buy" && *side != "sell")) return refuse("Invalid side");
   if (!product || product->empty()) return refuse("product_id is required");
-  const MarketSpec* market = venue_.FindMarket(*product);
+  const MarketTerms* market = venue_.FindMarket(*product);
   if (market == nullptr) return refuse("Invalid product_id");
   if (!price || price->empty()) return refuse("price is required");
   int priceDecimals = 0;
@@ -383,7 +383,7 @@ Response GdaxApi::ListOrders(const Query& query) const {
     if (order.status == Status::cancelled && order.filled == 0) continue;
     const bool open = order.status == Status::open;
     if (!all && !statuses.contains(open ? "open" : "done")) continue;
-    const MarketSpec* market = venue_.FindMarket(order.market);
+    const MarketTerms* market = venue_.FindMarket(order.market);
     if (market == nullptr) continue;
     items.push_back({static_cast<std::int64_t>(order.id), GdaxOrderJson(order, *market)});
   }
@@ -396,7 +396,7 @@ Response GdaxApi::ShowOrder(const std::string& id) const {
   if (order == nullptr || (order->status == Status::cancelled && order->filled == 0)) {
     return NotFound();
   }
-  const MarketSpec* market = venue_.FindMarket(order->market);
+  const MarketTerms* market = venue_.FindMarket(order->market);
   if (market == nullptr) return NotFound();
   return Response::Json(GdaxOrderJson(*order, *market));
 }
@@ -417,7 +417,7 @@ Response GdaxApi::ListFills(const Query& query) const {
   for (const Fill& fill : venue_.Fills()) {
     if (!product.empty() && fill.market != product) continue;
     if (!orderId.empty() && (!number || fill.orderId != *number)) continue;
-    const MarketSpec* market = venue_.FindMarket(fill.market);
+    const MarketTerms* market = venue_.FindMarket(fill.market);
     if (market == nullptr) continue;
     items.push_back({static_cast<std::int64_t>(fill.id), GdaxFillJson(fill, *market)});
   }

@@ -257,7 +257,7 @@ std::int64_t GdaxFeed::NextSequence(const std::string& product) {
 
 void GdaxFeed::Publish(const Event& event) {
   const Order& order = event.order;
-  const MarketSpec* market = venue_.FindMarket(order.market);
+  const MarketTerms* market = venue_.FindMarket(order.market);
   if (market == nullptr) return;
   if (event.fill) lastTrades_[order.market] = static_cast<std::int64_t>(event.fill->id);
   const std::int64_t sequence = NextSequence(order.market);

@@ -15,7 +15,7 @@ std::string Take(net::json::Writer& writer) {
   return writer.Take().value_or("{}");
 }
 
-std::string Price(double price, const MarketSpec& market) {
+std::string Price(double price, const MarketTerms& market) {
   return GdaxFixed(price, market.priceDecimals);
 }
 
@@ -28,14 +28,14 @@ std::string SideName(Side side) {
 }
 
 // A made-up id for the order of another trader that makes up a book level.
-std::string BookOrderId(const MarketSpec& market, double price, std::size_t index) {
+std::string BookOrderId(const MarketTerms& market, double price, std::size_t index) {
   std::uint64_t seed = std::hash<std::string>{}(market.Key());
   seed ^= static_cast<std::uint64_t>(price * 1e8) * 31 + index;
   return GdaxUuid(seed);
 }
 
 void WriteSide(net::json::Writer& writer, std::string_view name, const std::vector<Level>& levels,
-               const MarketSpec& market, int level) {
+               const MarketTerms& market, int level) {
   writer.Key(name).BeginArray();
   const std::size_t count = level == 1 ? std::min<std::size_t>(1, levels.size()) : levels.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -52,11 +52,11 @@ void WriteSide(net::json::Writer& writer, std::string_view name, const std::vect
 
 }  // namespace
 
-double GdaxMaxSize(const MarketSpec& market) {
+double GdaxMaxSize(const MarketTerms& market) {
   return market.base == "BTC" ? 10000 : 100000;
 }
 
-std::string GdaxProductJson(const MarketSpec& market) {
+std::string GdaxProductJson(const MarketTerms& market) {
   net::json::Writer writer;
   writer.BeginObject()
       .Key("id")
@@ -91,7 +91,7 @@ std::string GdaxProductJson(const MarketSpec& market) {
   return Take(writer);
 }
 
-std::string GdaxTickerJson(const Ticker& ticker, const MarketSpec& market, std::int64_t tradeId) {
+std::string GdaxTickerJson(const Ticker& ticker, const MarketTerms& market, std::int64_t tradeId) {
   net::json::Writer writer;
   writer.BeginObject()
       .Key("trade_id")
@@ -112,7 +112,7 @@ std::string GdaxTickerJson(const Ticker& ticker, const MarketSpec& market, std::
   return Take(writer);
 }
 
-std::string GdaxStatsJson(const Ticker& ticker, const MarketSpec& market) {
+std::string GdaxStatsJson(const Ticker& ticker, const MarketTerms& market) {
   net::json::Writer writer;
   writer.BeginObject()
       .Key("open")
@@ -132,7 +132,7 @@ std::string GdaxStatsJson(const Ticker& ticker, const MarketSpec& market) {
 }
 
 std::string GdaxBookJson(std::int64_t sequence, const std::vector<Level>& bids,
-                         const std::vector<Level>& asks, const MarketSpec& market, int level) {
+                         const std::vector<Level>& asks, const MarketTerms& market, int level) {
   net::json::Writer writer;
   writer.BeginObject().Key("sequence").Integer(sequence);
   WriteSide(writer, "bids", bids, market, level);
@@ -141,7 +141,7 @@ std::string GdaxBookJson(std::int64_t sequence, const std::vector<Level>& bids,
   return Take(writer);
 }
 
-std::string GdaxOrderJson(const Order& order, const MarketSpec& market, bool placed) {
+std::string GdaxOrderJson(const Order& order, const MarketTerms& market, bool placed) {
   const bool done = order.status != Status::open;
   net::json::Writer writer;
   writer.BeginObject()
@@ -187,7 +187,7 @@ std::string GdaxOrderJson(const Order& order, const MarketSpec& market, bool pla
   return Take(writer);
 }
 
-std::string GdaxFillJson(const Fill& fill, const MarketSpec& market) {
+std::string GdaxFillJson(const Fill& fill, const MarketTerms& market) {
   net::json::Writer writer;
   writer.BeginObject()
       .Key("trade_id")

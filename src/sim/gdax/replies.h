@@ -12,28 +12,28 @@
 namespace sim {
 
 // The largest order size of a product, in its base currency.
-double GdaxMaxSize(const MarketSpec& market);
+double GdaxMaxSize(const MarketTerms& market);
 
 // One entry of GET /products.
-std::string GdaxProductJson(const MarketSpec& market);
+std::string GdaxProductJson(const MarketTerms& market);
 
 // GET /products/<id>/ticker; `tradeId` is the last trade's id.
-std::string GdaxTickerJson(const Ticker& ticker, const MarketSpec& market, std::int64_t tradeId);
+std::string GdaxTickerJson(const Ticker& ticker, const MarketTerms& market, std::int64_t tradeId);
 
 // GET /products/<id>/stats.
-std::string GdaxStatsJson(const Ticker& ticker, const MarketSpec& market);
+std::string GdaxStatsJson(const Ticker& ticker, const MarketTerms& market);
 
 // GET /products/<id>/book?level=<level>: level 1 the best bid and ask, level 2 the levels with
 // their order counts, level 3 one entry per order with its id.
 std::string GdaxBookJson(std::int64_t sequence, const std::vector<Level>& bids,
-                         const std::vector<Level>& asks, const MarketSpec& market, int level);
+                         const std::vector<Level>& asks, const MarketTerms& market, int level);
 
 // An order as GET /orders and GET /orders/<id> show it; `placed` gives the reply of POST /orders,
 // whose status is "pending".
-std::string GdaxOrderJson(const Order& order, const MarketSpec& market, bool placed = false);
+std::string GdaxOrderJson(const Order& order, const MarketTerms& market, bool placed = false);
 
 // One fill of GET /fills.
-std::string GdaxFillJson(const Fill& fill, const MarketSpec& market);
+std::string GdaxFillJson(const Fill& fill, const MarketTerms& market);
 
 // One account of GET /accounts.
 std::string GdaxAccountJson(const std::string& currency, const Balance& balance,
