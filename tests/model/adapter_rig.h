@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "model/exchange.h"
 #include "model/services.h"
+#include "net/endpoints.h"
 #include "support/fake_numbers.h"
 #include "support/test_clock.h"
 
@@ -138,6 +140,42 @@ class AdapterRig {
   std::deque<std::string> answers_;
   std::vector<std::string> asked_;
   std::unique_ptr<model::Exchange> exchange_;
+};
+
+// A rig of the adapter type `Adapter` and the fake type `Fake`: the fake, made with the user's
+// credentials, and the adapter pointed at it through the endpoint `endpoint`.
+template <class AdapterType, class FakeType>
+class RigOf : public AdapterRig {
+ public:
+  FakeType& Fake() { return fake_; }
+  AdapterType& Adapter() { return *adapter_; }
+  model::Services& Services() { return services_; }
+  std::size_t Requests() const override { return fake_.Calls().size(); }
+  std::vector<std::string> Problems() const override { return fake_.Problems(); }
+
+ protected:
+  // `info` gives the adapter's description from the fake's address.
+  RigOf(typename FakeType::Credentials credentials, const net::Endpoint& endpoint,
+        const std::function<model::ExchangeInfo(const std::string& url)>& info)
+      : fake_(std::move(credentials)) {
+    services_.endpoints.Set(endpoint, fake_.BaseUrl());
+    auto exchange = std::make_unique<AdapterType>(info(fake_.BaseUrl()), services_);
+    adapter_ = exchange.get();
+    Adopt(std::move(exchange));
+  }
+
+  // The levels as a JSON list, each written by `entry`.
+  static std::string JsonList(const std::vector<Level>& levels,
+                              const std::function<std::string(const Level&)>& entry) {
+    std::string json = "[";
+    for (const Level& level : levels) json += (json.size() > 1 ? ", " : "") + entry(level);
+    return json + "]";
+  }
+
+  FakeType fake_;
+
+ private:
+  AdapterType* adapter_ = nullptr;
 };
 
 // A fixture owning one rig of type `Rig`, checking at the end that every request reached the fake

@@ -13,20 +13,12 @@
 
 namespace modeltest {
 
-class BitstampRig : public AdapterRig {
+class BitstampRig : public RigOf<model::Bitstamp, testsupport::FakeBitstamp> {
  public:
-  BitstampRig() : fake_({"KEY", "SECRET", "123456"}) {
-    services_.endpoints.Set(bitstamp::kRestEndpoint, fake_.BaseUrl());
-    auto exchange = std::make_unique<model::Bitstamp>(
-        model::ExchangeInfo{"Bitstamp", "https://www.bitstamp.net", {fake_.BaseUrl(), ""}, {}, ""},
-        services_);
-    adapter_ = exchange.get();
-    Adopt(std::move(exchange));
-  }
-
-  testsupport::FakeBitstamp& Fake() { return fake_; }
-  model::Bitstamp& Adapter() { return *adapter_; }
-  model::Services& Services() { return services_; }
+  BitstampRig()
+      : RigOf({"KEY", "SECRET", "123456"}, bitstamp::kRestEndpoint, [](const std::string& url) {
+          return model::ExchangeInfo{"Bitstamp", "https://www.bitstamp.net", {url, ""}, {}, ""};
+        }) {}
 
   std::vector<std::string> Prompts() const override {
     return {"API key", "API secret", "Bitstamp customer ID"};
@@ -110,22 +102,14 @@ class BitstampRig : public AdapterRig {
     }
     return actions;
   }
-  std::size_t Requests() const override { return fake_.Calls().size(); }
-  std::vector<std::string> Problems() const override { return fake_.Problems(); }
 
  private:
   // One side of a book in Bitstamp's shape: [["7000.40", "0.5"], ...].
   static std::string Side(const std::vector<Level>& levels) {
-    std::string json = "[";
-    for (const Level& level : levels) {
-      if (json.size() > 1) json += ", ";
-      json += "[\"" + Text(level.price) + "\", \"" + Text(level.size) + "\"]";
-    }
-    return json + "]";
+    return JsonList(levels, [](const Level& level) {
+      return "[\"" + Text(level.price) + "\", \"" + Text(level.size) + "\"]";
+    });
   }
-
-  testsupport::FakeBitstamp fake_;
-  model::Bitstamp* adapter_ = nullptr;
 };
 
 }  // namespace modeltest

@@ -13,19 +13,12 @@
 
 namespace modeltest {
 
-class BittrexRig : public AdapterRig {
+class BittrexRig : public RigOf<model::Bittrex, testsupport::FakeBittrex> {
  public:
-  BittrexRig() : fake_({"k3yBx7", "s3cretBx9"}) {
-    services_.endpoints.Set(bittrex::kRestEndpoint, fake_.BaseUrl());
-    auto exchange = std::make_unique<model::Bittrex>(
-        model::ExchangeInfo{"Bittrex", "https://bittrex.com", {fake_.BaseUrl(), ""}, {}, "USA"},
-        services_);
-    adapter_ = exchange.get();
-    Adopt(std::move(exchange));
-  }
-
-  testsupport::FakeBittrex& Fake() { return fake_; }
-  model::Bittrex& Adapter() { return *adapter_; }
+  BittrexRig()
+      : RigOf({"k3yBx7", "s3cretBx9"}, bittrex::kRestEndpoint, [](const std::string& url) {
+          return model::ExchangeInfo{"Bittrex", "https://bittrex.com", {url, ""}, {}, "USA"};
+        }) {}
 
   std::vector<std::string> Prompts() const override { return {"API key", "API secret"}; }
   std::vector<std::string> Typed() const override { return {"k3yBx7", "s3cretBx9"}; }
@@ -97,22 +90,14 @@ class BittrexRig : public AdapterRig {
     }
     return actions;
   }
-  std::size_t Requests() const override { return fake_.Calls().size(); }
-  std::vector<std::string> Problems() const override { return fake_.Problems(); }
 
  private:
   // One side of a book in Bittrex's shape: [{"Quantity": 0.5, "Rate": 7000.4}, ...].
   static std::string Side(const std::vector<Level>& levels) {
-    std::string json = "[";
-    for (const Level& level : levels) {
-      if (json.size() > 1) json += ", ";
-      json += R"({"Quantity": )" + Text(level.size) + R"(, "Rate": )" + Text(level.price) + "}";
-    }
-    return json + "]";
+    return JsonList(levels, [](const Level& level) {
+      return R"({"Quantity": )" + Text(level.size) + R"(, "Rate": )" + Text(level.price) + "}";
+    });
   }
-
-  testsupport::FakeBittrex fake_;
-  model::Bittrex* adapter_ = nullptr;
 };
 
 }  // namespace modeltest

@@ -13,18 +13,12 @@
 
 namespace modeltest {
 
-class CexIoRig : public AdapterRig {
+class CexIoRig : public RigOf<model::CexIo, testsupport::FakeCexIo> {
  public:
-  CexIoRig() : fake_({"KEY", "SECRET", "up123"}) {
-    services_.endpoints.Set(cexio::kRestEndpoint, fake_.BaseUrl());
-    auto exchange = std::make_unique<model::CexIo>(
-        model::ExchangeInfo{"CexIo", "https://cex.io", {fake_.BaseUrl(), ""}, {}, ""}, services_);
-    adapter_ = exchange.get();
-    Adopt(std::move(exchange));
-  }
-
-  testsupport::FakeCexIo& Fake() { return fake_; }
-  model::CexIo& Adapter() { return *adapter_; }
+  CexIoRig()
+      : RigOf({"KEY", "SECRET", "up123"}, cexio::kRestEndpoint, [](const std::string& url) {
+          return model::ExchangeInfo{"CexIo", "https://cex.io", {url, ""}, {}, ""};
+        }) {}
 
   std::vector<std::string> Prompts() const override {
     return {"API key", "API secret", "CEX.IO username"};
@@ -105,8 +99,6 @@ class CexIoRig : public AdapterRig {
     }
     return actions;
   }
-  std::size_t Requests() const override { return fake_.Calls().size(); }
-  std::vector<std::string> Problems() const override { return fake_.Problems(); }
 
  private:
   // "BTC-EUR" -> "BTC/EUR", as the fake keys its pairs.
@@ -115,16 +107,10 @@ class CexIoRig : public AdapterRig {
   }
   // One side of a book in CEX.IO's shape: [[7000.4, 0.5], ...].
   static std::string Side(const std::vector<Level>& levels) {
-    std::string json = "[";
-    for (const Level& level : levels) {
-      if (json.size() > 1) json += ", ";
-      json += "[" + Text(level.price) + ", " + Text(level.size) + "]";
-    }
-    return json + "]";
+    return JsonList(levels, [](const Level& level) {
+      return "[" + Text(level.price) + ", " + Text(level.size) + "]";
+    });
   }
-
-  testsupport::FakeCexIo fake_;
-  model::CexIo* adapter_ = nullptr;
 };
 
 }  // namespace modeltest

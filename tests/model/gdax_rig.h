@@ -17,20 +17,12 @@ inline constexpr char kGdaxSecret[] = "ZGlwaGFydmVzdGVyIHRlc3Qgc2VjcmV0LCAzMiBiI
 inline constexpr char kGdaxKey[] = "a1b2c3d4e5f6a7b8";
 inline constexpr char kGdaxPassphrase[] = "p4ssphr4se";
 
-class GdaxRig : public AdapterRig {
+class GdaxRig : public RigOf<model::Gdax, testsupport::FakeGdaxRest> {
  public:
-  GdaxRig() : fake_({kGdaxSecret, kGdaxKey, kGdaxPassphrase}) {
-    services_.endpoints.Set(gdax::kRestEndpoint, fake_.BaseUrl());
-    auto exchange = std::make_unique<model::Gdax>(
-        model::ExchangeInfo{"GDAX", "https://www.gdax.com", {fake_.BaseUrl(), ""}, {}, "USA"},
-        services_);
-    adapter_ = exchange.get();
-    Adopt(std::move(exchange));
-  }
-
-  testsupport::FakeGdaxRest& Fake() { return fake_; }
-  model::Gdax& Adapter() { return *adapter_; }
-  model::Services& Services() { return services_; }
+  GdaxRig()
+      : RigOf({kGdaxSecret, kGdaxKey, kGdaxPassphrase}, gdax::kRestEndpoint, [](const std::string& url) {
+          return model::ExchangeInfo{"GDAX", "https://www.gdax.com", {url, ""}, {}, "USA"};
+        }) {}
 
   std::vector<std::string> Prompts() const override {
     return {"API secret", "API key", "GDAX passphrase"};
@@ -107,8 +99,6 @@ class GdaxRig : public AdapterRig {
     }
     return actions;
   }
-  std::size_t Requests() const override { return fake_.Calls().size(); }
-  std::vector<std::string> Problems() const override { return fake_.Problems(); }
 
  private:
   // The text of the string member `name` of a flat JSON object; "" when absent.
@@ -121,17 +111,10 @@ class GdaxRig : public AdapterRig {
   }
   // One side of a level-3 book in GDAX's shape: [["7000.4", "0.5", "<order id>"], ...].
   static std::string Side(const std::vector<Level>& levels) {
-    std::string json = "[";
-    for (const Level& level : levels) {
-      if (json.size() > 1) json += ", ";
-      json += "[\"" + Text(level.price) + "\", \"" + Text(level.size) + "\", \"o" +
-              std::to_string(json.size()) + "\"]";
-    }
-    return json + "]";
+    return JsonList(levels, [](const Level& level) {
+      return "[\"" + Text(level.price) + "\", \"" + Text(level.size) + "\", \"o" + Text(level.price) + "\"]";
+    });
   }
-
-  testsupport::FakeGdaxRest fake_;
-  model::Gdax* adapter_ = nullptr;
 };
 
 }  // namespace modeltest

@@ -52,66 +52,62 @@ class RunFake {
   virtual std::vector<std::string> Problems() const = 0;
 };
 
-class BitstampRun : public RunFake {
+// A RunFake on a fake of type `Fake`, made with the user's credentials.
+template <class Fake>
+class RunOn : public RunFake {
  public:
+  explicit RunOn(typename Fake::Credentials credentials) : fake(std::move(credentials)) {}
   std::string BaseUrl() const override { return fake.BaseUrl(); }
-  std::string AddBuy() override { return fake.AddOpenOrder("btceur", 0, "7000.00", "0.50000000"); }
   void Fill(const std::string& id) override { fake.Fill(id); }
+  std::vector<std::string> Signatures() const override {
+    std::vector<std::string> signatures;
+    for (const auto& call : fake.Calls()) {
+      if constexpr (requires { call.apisign; }) {
+        signatures.push_back(call.apisign);
+      } else {
+        signatures.push_back(call.Value("signature"));
+      }
+    }
+    return signatures;
+  }
+  std::vector<std::string> Problems() const override { return fake.Problems(); }
+
+  Fake fake;
+};
+
+class BitstampRun : public RunOn<testsupport::FakeBitstamp> {
+ public:
+  BitstampRun() : RunOn({kKey, kSecret, kLogin}) {}
+  std::string AddBuy() override { return fake.AddOpenOrder("btceur", 0, "7000.00", "0.50000000"); }
   std::vector<SellOrder> OpenOrders() const override {
     std::vector<SellOrder> orders;
     for (const auto& o : fake.OpenOrders()) orders.push_back({std::to_string(o.type), o.price, o.amount});
     return orders;
   }
-  std::vector<std::string> Signatures() const override {
-    std::vector<std::string> signatures;
-    for (const auto& call : fake.Calls()) signatures.push_back(call.Value("signature"));
-    return signatures;
-  }
-  std::vector<std::string> Problems() const override { return fake.Problems(); }
-
-  testsupport::FakeBitstamp fake{{kKey, kSecret, kLogin}};
 };
 
-class CexIoRun : public RunFake {
+class CexIoRun : public RunOn<testsupport::FakeCexIo> {
  public:
-  std::string BaseUrl() const override { return fake.BaseUrl(); }
+  CexIoRun() : RunOn({kKey, kSecret, kLogin}) {}
   std::string AddBuy() override { return fake.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000"); }
-  void Fill(const std::string& id) override { fake.Fill(id); }
   std::vector<SellOrder> OpenOrders() const override {
     std::vector<SellOrder> orders;
     for (const auto& o : fake.OpenOrders()) orders.push_back({o.type, o.price, o.amount});
     return orders;
   }
-  std::vector<std::string> Signatures() const override {
-    std::vector<std::string> signatures;
-    for (const auto& call : fake.Calls()) signatures.push_back(call.Value("signature"));
-    return signatures;
-  }
-  std::vector<std::string> Problems() const override { return fake.Problems(); }
-
-  testsupport::FakeCexIo fake{{kKey, kSecret, kLogin}};
 };
 
-class BittrexRun : public RunFake {
+class BittrexRun : public RunOn<testsupport::FakeBittrex> {
  public:
-  std::string BaseUrl() const override { return fake.BaseUrl(); }
+  BittrexRun() : RunOn({kKey, kSecret}) {}
   std::string AddBuy() override {
     return fake.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.50000000", "0.01230000");
   }
-  void Fill(const std::string& id) override { fake.Fill(id); }
   std::vector<SellOrder> OpenOrders() const override {
     std::vector<SellOrder> orders;
     for (const auto& o : fake.OpenOrders()) orders.push_back({o.type, o.limit, o.quantity});
     return orders;
   }
-  std::vector<std::string> Signatures() const override {
-    std::vector<std::string> signatures;
-    for (const auto& call : fake.Calls()) signatures.push_back(call.apisign);
-    return signatures;
-  }
-  std::vector<std::string> Problems() const override { return fake.Problems(); }
-
-  testsupport::FakeBittrex fake{{kKey, kSecret}};
 };
 
 // One polling exchange: how the program is pointed at it, what it asks, and the sell it owes.
