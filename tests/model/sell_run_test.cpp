@@ -199,54 +199,46 @@ void ExpectAnsweredOnce(const Exchange& exchange, const RunFake& fake,
   EXPECT_THAT(fake.Problems(), IsEmpty());
 }
 
-class SellRun : public testing::TestWithParam<std::tuple<Exchange, int>> {};
+// Whether the reader of the program's output stays, or goes away as `sell | tee log` does when the
+// tee is closed.
+enum class Reader { Stays, GoesAway };
 
+class SellRun : public testing::TestWithParam<std::tuple<Exchange, int, Reader>> {};
+
+// The fill is answered and the program ends by the signal; without a reader of its output, the
+// event lines go to the log and the passes go on all the same.
 TEST_P(SellRun, AnswersAFillAndEndsByTheSignal) {
-  const auto& [exchange, signal] = GetParam();
+  const auto& [exchange, signal, reader] = GetParam();
   const auto fake = exchange.fake();
   const std::string buy = fake->AddBuy();
   ListeningSell sell(exchange, *fake);
   ASSERT_TRUE(sell.Listening());
   testsupport::Child& child = sell.Child();
+  const bool gone = reader == Reader::GoesAway;
+  if (gone) child.CloseOutput();
+  const Stream lines = gone ? Stream::Err : Stream::Out;
+  const std::string prefix = gone ? "output: cannot write: " : "";
   fake->Fill(buy);
-  ASSERT_TRUE(child.WaitFor(Stream::Out, "[FILLED...] "));
+  ASSERT_TRUE(child.WaitFor(lines, prefix + "[FILLED...] "));
   // The sell order shows up as opened at the next pass.
-  ASSERT_TRUE(child.WaitFor(Stream::Out, "[OPEN.....] "));
+  ASSERT_TRUE(child.WaitFor(lines, prefix + "[OPEN.....] "));
   child.Signal(signal);
   const testsupport::ChildResult result = child.Wait();
 
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, signal);
-  EXPECT_THAT(result.out, EndsWith("\n"));
+  if (!gone) EXPECT_THAT(result.out, EndsWith("\n"));
   EXPECT_THAT(result.terminal, HasSubstr(exchange.lastPrompt));
   ExpectAnsweredOnce(exchange, *fake, result);
 }
 
-TEST_P(SellRun, GoesOnWithItsPassesWhenTheReaderOfItsOutputGoesAway) {
-  const auto& [exchange, signal] = GetParam();
-  const auto fake = exchange.fake();
-  const std::string buy = fake->AddBuy();
-  ListeningSell sell(exchange, *fake);
-  ASSERT_TRUE(sell.Listening());
-  testsupport::Child& child = sell.Child();
-  child.CloseOutput();  // `sell | tee log`, and the tee is closed
-  fake->Fill(buy);
-  // The fill's line cannot be written: it goes to the log, and the sell order is placed; the
-  // next pass still runs and logs the order it sees opened.
-  ASSERT_TRUE(child.WaitFor(Stream::Err, "output: cannot write: [FILLED...] "));
-  ASSERT_TRUE(child.WaitFor(Stream::Err, "output: cannot write: [OPEN.....] "));
-  child.Signal(signal);
-  const testsupport::ChildResult result = child.Wait();
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.signal, signal);
-  ExpectAnsweredOnce(exchange, *fake, result);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    ExchangesAndSignals, SellRun,
-    testing::Combine(testing::ValuesIn(kExchanges), testing::Values(SIGINT, SIGTERM, SIGHUP)),
-    [](const testing::TestParamInfo<std::tuple<Exchange, int>>& info) {
-      return std::string(std::get<0>(info.param).name) + SignalName(std::get<1>(info.param));
+    ExchangesSignalsAndReaders, SellRun,
+    testing::Combine(testing::ValuesIn(kExchanges), testing::Values(SIGINT, SIGTERM, SIGHUP),
+                     testing::Values(Reader::Stays, Reader::GoesAway)),
+    [](const testing::TestParamInfo<std::tuple<Exchange, int, Reader>>& info) {
+      return std::string(std::get<0>(info.param).name) + SignalName(std::get<1>(info.param)) +
+             (std::get<2>(info.param) == Reader::Stays ? "" : "WithoutReader");
     });
 
 // A signal that comes while a pass waits for the exchange ends the program once that pass is
