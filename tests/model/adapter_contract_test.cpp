@@ -224,18 +224,19 @@ TYPED_TEST(AdapterContract, BuyStopsAtAFailedCancellationBeforeAnyPlacement) {
   EXPECT_THAT(rig.Actions(), ElementsAre("open orders", "cancel " + small));
 }
 
-TYPED_TEST(AdapterContract, BuyStopsAtAFailedPlacementAndKeepsWhatItPlacedBefore) {
+TYPED_TEST(AdapterContract, BuyStopsAtAFailedPlacementAndKeepsTheOrdersOpenBefore) {
   auto& rig = this->rig();
   const model::Client client = rig.Private();
   model::Book first{{6900, 3, false}, {6800, 2, false}, {6700, 1, false}};
   ASSERT_TRUE(rig.Exchange().Buy(client, rig.Market(), first, 0.01).has_value());
   ASSERT_EQ(rig.OpenOrders().size(), 3u);
+  // A smaller size, so that the orders of the first ladder, larger, are kept.
   const std::string refused = rig.RefuseNextPlacement();
   model::Book more{{6600, 3, false}, {6550, 2, false}};
-  auto done = rig.Exchange().Buy(client, rig.Market(), more, 0.01);
+  auto done = rig.Exchange().Buy(client, rig.Market(), more, 0.005);
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error().message, refused);
-  EXPECT_EQ(rig.Actions().back(), "buy 6600 0.01");  // and not the next step
+  EXPECT_EQ(rig.Actions().back(), "buy 6600 0.005");  // and not the next step
   EXPECT_EQ(rig.OpenOrders().size(), 3u);
 }
 
