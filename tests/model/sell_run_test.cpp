@@ -227,7 +227,9 @@ TEST_P(SellRun, AnswersAFillAndEndsByTheSignal) {
 
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.signal, signal);
-  if (!gone) EXPECT_THAT(result.out, EndsWith("\n"));
+  if (!gone) {
+    EXPECT_THAT(result.out, EndsWith("\n"));
+  }
   EXPECT_THAT(result.terminal, HasSubstr(exchange.lastPrompt));
   ExpectAnsweredOnce(exchange, *fake, result);
 }
