@@ -56,10 +56,11 @@ class Session:
         return terminal.run(self.bot_binary, self.command(word, *options), self.env,
                             self.answers(), timeout=timeout, echo=self.echo)
 
-    def start(self, word, *options):
-        """Starts a command that runs until it is stopped (sell)."""
-        return terminal.Bot(self.bot_binary, self.command(word, *options), self.env,
-                            self.answers(), echo=self.echo)
+    def start(self, word, *options, env=None):
+        """Starts a command that runs until it is stopped (sell); `env` adds to or replaces the
+        session's variables for it."""
+        return terminal.Bot(self.bot_binary, self.command(word, *options),
+                            dict(self.env, **(env or {})), self.answers(), echo=self.echo)
 
     def run_json(self, word, *options, timeout=60.0):
         """Runs a command that prints one JSON value; (value, result). The value is None when the

@@ -2,6 +2,10 @@
 // adapter, and each command on top of it, ends with a clean error instead of waiting for ever.
 // These run in-process, where the limit can be made short through the adapter's services; the
 // program's own limit is the same mechanism with its default length.
+//
+// What a case proves is which request the error names, never how fast anything is: a loaded
+// machine may keep an answered request past a short limit, which shows as the time limit of
+// another request, and the case then runs again with a longer limit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -44,8 +48,6 @@ class Silence : public ::testing::Test {
     services.clock = &net::SystemClock();
     services.out = &out;
     services.http.connectTimeout = 2s;
-    // Long enough for every answered request on a loaded machine, short enough for a test.
-    services.http.requestTimeout = 1s;
     services.endpoints.Set(bitstamp::kRestEndpoint, bitstamp.BaseUrl());
     services.endpoints.Set(notify::kPushoverEndpoint,
                            "http://127.0.0.1:9/1");  // never reached: no notices
@@ -56,6 +58,27 @@ class Silence : public ::testing::Test {
   // What the error for a silent `path` reads.
   std::string TimeLimit(const std::string& path) const {
     return "http: POST " + bitstamp.BaseUrl() + path + ": time limit exceeded";
+  }
+
+  // Runs `run` with `path` silent under time limits of 0.5, 1, 2, 4 and 8 seconds, until the error
+  // it ends with is not the time limit of a request the fake answered; returns that error.
+  net::Status UntilSilenceEnds(const std::string& path, const std::function<net::Status()>& run) {
+    net::Status done;
+    for (auto limit = 500ms; limit <= 8s; limit *= 2) {
+      services.http.requestTimeout = limit;
+      bitstamp.ClearOverrides();
+      bitstamp.Override(path, FakeResponse::Silence());
+      done = run();
+      if (done.has_value() || !IsTimeLimitOfAnswered(done.error().message, path)) return done;
+    }
+    return done;
+  }
+
+  // Whether `message` is the time limit of a request other than the silent one at `path`.
+  bool IsTimeLimitOfAnswered(const std::string& message, const std::string& path) const {
+    const std::string head = "http: POST " + bitstamp.BaseUrl();
+    return message.rfind(head, 0) == 0 && message.ends_with(": time limit exceeded") &&
+           message != TimeLimit(path);
   }
 
   void ExpectNoSecret(const std::string& text) const {
@@ -70,11 +93,7 @@ class Silence : public ::testing::Test {
 };
 
 TEST_F(Silence, EndsEveryOperationOfTheAdapter) {
-  model::Exchanges exchanges = model::NewExchanges(services);
-  model::Exchange& exchange = *exchanges.FindByName("bitstamp");
-  const auto client = exchange.GetClient(true);
-  ASSERT_TRUE(client.has_value());
-  using Operation = std::function<net::Status()>;
+  using Operation = std::function<net::Status(model::Exchange&, const model::Client&)>;
   const auto status = [](const auto& result) -> net::Status {
     if (result) return {};
     return net::Fail(result.error());
@@ -85,34 +104,55 @@ TEST_F(Silence, EndsEveryOperationOfTheAdapter) {
     std::string path;
     Operation call;
   } cases[] = {
-      {"GetTicker", "/ticker/btceur/", [&] { return status(exchange.GetTicker("btceur")); }},
-      {"Get24hHigh", "/ticker/btceur/", [&] { return status(exchange.Get24hHigh("btceur")); }},
+      {"GetTicker", "/ticker/btceur/",
+       [&](model::Exchange& exchange, const model::Client&) {
+         return status(exchange.GetTicker("btceur"));
+       }},
+      {"Get24hHigh", "/ticker/btceur/",
+       [&](model::Exchange& exchange, const model::Client&) {
+         return status(exchange.Get24hHigh("btceur"));
+       }},
       {"GetBook", "/order_book/btceur/",
-       [&] { return status(exchange.GetBook(*client, "btceur", model::BookSide::Bids, 10)); }},
+       [&](model::Exchange& exchange, const model::Client& client) {
+         return status(exchange.GetBook(client, "btceur", model::BookSide::Bids, 10));
+       }},
       {"Order", "/sell/btceur/",
-       [&] {
+       [&](model::Exchange& exchange, const model::Client& client) {
          return status(exchange.Order(
-             *client, model::Order{model::OrderSide::Sell, "btceur", 0.1, 7350, {}}));
+             client, model::Order{model::OrderSide::Sell, "btceur", 0.1, 7350, {}}));
        }},
       {"GetOpened", "/open_orders/btceur/",
-       [&] { return status(exchange.GetOpened(*client, "btceur")); }},
+       [&](model::Exchange& exchange, const model::Client& client) {
+         return status(exchange.GetOpened(client, "btceur"));
+       }},
       {"GetClosed", "/user_transactions/btceur/",
-       [&] { return status(exchange.GetClosed(*client, "btceur")); }},
+       [&](model::Exchange& exchange, const model::Client& client) {
+         return status(exchange.GetClosed(client, "btceur"));
+       }},
       {"Buy reading the open orders", "/open_orders/btceur/",
-       [&] { return exchange.Buy(*client, "btceur", ladder, 0.05); }},
+       [&](model::Exchange& exchange, const model::Client& client) {
+         return exchange.Buy(client, "btceur", ladder, 0.05);
+       }},
       {"Buy cancelling", "/cancel_order/",
-       [&] {
+       [&](model::Exchange& exchange, const model::Client& client) {
          bitstamp.AddOpenOrder("btceur", 0, "6600.00", "0.05000000");
-         return exchange.Buy(*client, "btceur", ladder, 0.05);
+         return exchange.Buy(client, "btceur", ladder, 0.05);
        }},
       {"Buy placing", "/buy/btceur/",
-       [&] { return exchange.Buy(*client, "btceur", ladder, 0.05); }},
+       [&](model::Exchange& exchange, const model::Client& client) {
+         return exchange.Buy(client, "btceur", ladder, 0.05);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    bitstamp.ClearOverrides();
-    bitstamp.Override(c.path, FakeResponse::Silence());
-    const net::Status done = c.call();
+    const net::Status done = UntilSilenceEnds(c.path, [&]() -> net::Status {
+      // Made anew, so that the client takes the time limit of this run.
+      model::Exchanges exchanges = model::NewExchanges(services);
+      model::Exchange& exchange = *exchanges.FindByName("bitstamp");
+      const auto client = exchange.GetClient(true);
+      if (!client) return net::Fail(client.error());
+      return c.call(exchange, *client);
+    });
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error().message, TimeLimit(c.path));
     ExpectNoSecret(done.error().message);
@@ -146,17 +186,21 @@ TEST_F(Silence, EndsEachCommandWithItsError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line.front() + " " + c.path);
-    bitstamp.ClearOverrides();
-    bitstamp.Override(c.path, FakeResponse::Silence());
-    reported.reset();
-    out.str("");
-    std::vector<std::string> line{"dipharvester"};
-    line.insert(line.end(), c.line.begin(), c.line.end());
-    command::SetProcessArgs(line);
-    const auto cmd = commands.at(c.line.front())();
-    EXPECT_EQ(cmd->Run({c.line.begin() + 1, c.line.end()}), 1);
-    ASSERT_TRUE(reported.has_value());
-    EXPECT_EQ(reported->message, TimeLimit(c.path));
+    int code = 0;
+    const net::Status done = UntilSilenceEnds(c.path, [&]() -> net::Status {
+      reported.reset();
+      out.str("");
+      std::vector<std::string> line{"dipharvester"};
+      line.insert(line.end(), c.line.begin(), c.line.end());
+      command::SetProcessArgs(line);
+      const auto cmd = commands.at(c.line.front())();
+      code = cmd->Run({c.line.begin() + 1, c.line.end()});
+      if (!reported) return {};
+      return net::Fail(*reported);
+    });
+    EXPECT_EQ(code, 1);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(done.error().message, TimeLimit(c.path));
     EXPECT_EQ(out.str(), "");
   }
 }

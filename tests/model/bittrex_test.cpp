@@ -1,20 +1,17 @@
-// The Bittrex adapter against the fake Bittrex: the markets, the prompts of a private client, the
-// per-order detail lookups, book aggregation and the ladder rules of Buy.
+// What the Bittrex adapter alone does, against the fake Bittrex: the markets from the exchange,
+// the summary behind the 24-hour high, the documented book query, and the per-order detail
+// lookups behind Order, GetOpened and GetClosed. What every adapter does is in
+// adapter_contract_test.cpp.
 #include "model/bittrex.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "bittrex/client.h"
-#include "bittrex/endpoint.h"
-#include "support/fake_bittrex.h"
-#include "support/test_clock.h"
+#include "bittrex_rig.h"
 
 namespace {
 
@@ -24,38 +21,12 @@ using ::testing::IsEmpty;
 using testsupport::FakeBittrex;
 using namespace std::chrono;
 
-class BittrexTest : public ::testing::Test {
+class BittrexTest : public modeltest::RigTest<modeltest::BittrexRig> {
  protected:
-  BittrexTest() {
-    clock_.StepOnEveryRead(milliseconds{1});
-    services_.prompt = [this](std::string_view name) -> net::Result<std::string> {
-      asked_.emplace_back(name);
-      if (answers_.empty()) return net::Fail("no answer");
-      std::string answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    };
-    services_.clock = &clock_;
-    services_.endpoints.Set(bittrex::kRestEndpoint, fake_.BaseUrl());
-    exchange_ = std::make_unique<model::Bittrex>(
-        model::ExchangeInfo{"Bittrex", "https://bittrex.com", {fake_.BaseUrl(), ""}, {}, "USA"},
-        services_);
-  }
-  void TearDown() override { EXPECT_THAT(fake_.Problems(), IsEmpty()); }
+  model::Client Private() { return rig_.Private(); }
 
-  model::Client Private() {
-    answers_ = {"k3yBx7", "s3cretBx9"};
-    auto client = exchange_->GetClient(true);
-    EXPECT_TRUE(client.has_value());
-    return client.value_or(model::Client{});
-  }
-
-  testsupport::TestClock clock_{sys_days{2017y / December / 1} + 15h};
-  FakeBittrex fake_{{"k3yBx7", "s3cretBx9"}};
-  std::deque<std::string> answers_;
-  std::vector<std::string> asked_;
-  model::Services services_;
-  std::unique_ptr<model::Bittrex> exchange_;
+  FakeBittrex& fake_ = rig_.Fake();
+  model::Bittrex* exchange_ = &rig_.Adapter();
 };
 
 TEST_F(BittrexTest, MarketsComeFromBittrexWithTheirCurrencies) {
@@ -84,56 +55,20 @@ TEST_F(BittrexTest, FailedMarketListIsEmptyAndKnowsNoMarket) {
   EXPECT_FALSE(exchange_->IsMarket("BTC-LTC"));
 }
 
-TEST_F(BittrexTest, TickerAndHighAreReadWithoutCredentials) {
-  fake_.SetTicker("BTC-LTC", "0.0125", "0.0131");
-  EXPECT_EQ(exchange_->GetTicker("BTC-LTC"), 0.0125);
-  EXPECT_EQ(exchange_->Get24hHigh("BTC-LTC"), 0.0131);
+TEST_F(BittrexTest, HighOfAMarketWithoutASummaryIsAnError) {
   fake_.Override("public/getmarketsummary",
                  FakeBittrex::Raw(R"({"success": true, "message": "", "result": []})"));
   auto high = exchange_->Get24hHigh("BTC-LTC");
   ASSERT_FALSE(high);
   EXPECT_EQ(high.error().message, "market BTC-LTC has no summary");
-  fake_.Override("public/getticker", FakeBittrex::Refusal("INVALID_MARKET"));
-  auto ticker = exchange_->GetTicker("BTC-XXX");
-  ASSERT_FALSE(ticker);
-  EXPECT_EQ(ticker.error().message, "INVALID_MARKET");
 }
 
-TEST_F(BittrexTest, PrivateClientAsksForKeyThenSecret) {
-  const model::Client client = Private();
-  EXPECT_THAT(asked_, ElementsAre("API key", "API secret"));
-  EXPECT_TRUE(exchange_->GetOpened(client, "BTC-LTC"));
-  answers_ = {"k3yBx7"};
-  auto failed = exchange_->GetClient(true);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message, "no answer");
-}
-
-TEST_F(BittrexTest, OperationsRefuseAClientOfAnotherKind) {
-  const model::Client other = std::string("not a client");
-  model::Book book;
-  EXPECT_EQ(exchange_->GetBook(other, "BTC-LTC", model::BookSide::Bids, 1).error().message,
-            "invalid argument: client");
-  EXPECT_EQ(exchange_->Order(other, {}).error().message, "invalid argument: client");
-  EXPECT_EQ(exchange_->GetOpened(other, "BTC-LTC").error().message, "invalid argument: client");
-  EXPECT_EQ(exchange_->GetClosed(other, "BTC-LTC").error().message, "invalid argument: client");
-  EXPECT_EQ(exchange_->Buy(other, "BTC-LTC", book, 1).error().message, "invalid argument: client");
-  EXPECT_THAT(fake_.Calls(), IsEmpty());
-}
-
-TEST_F(BittrexTest, BookIsAggregatedIntoSteps) {
-  fake_.SetOrderBook("BTC-LTC", "buy",
-                     R"([{"Quantity": 1.0, "Rate": 0.0124}, {"Quantity": 2.0, "Rate": 0.0126},)"
-                     R"( {"Quantity": 4.0, "Rate": 0.0121}])");
+TEST_F(BittrexTest, BookIsReadWithAPublicClientAndTheDocumentedQuery) {
   const model::Client client = exchange_->GetClient(false).value();
-  auto book = exchange_->GetBook(client, "BTC-LTC", model::BookSide::Bids, 0.001);
-  ASSERT_TRUE(book) << book.error().message;
-  ASSERT_EQ(book->size(), 2u);
-  EXPECT_EQ((*book)[0].Price, 12 * 0.001);
-  EXPECT_EQ((*book)[0].Size, 5.0);
-  EXPECT_EQ((*book)[1].Price, 13 * 0.001);
-  EXPECT_EQ((*book)[1].Size, 2.0);
+  ASSERT_TRUE(exchange_->GetBook(client, "BTC-LTC", model::BookSide::Bids, 0.001));
   ASSERT_TRUE(exchange_->GetBook(client, "BTC-LTC", model::BookSide::Asks, 0.001));
+  EXPECT_EQ(fake_.Calls().front().url.substr(fake_.BaseUrl().size()),
+            "/public/getorderbook?market=BTC-LTC&type=buy&depth=100");
   EXPECT_EQ(fake_.Calls().back().url.substr(fake_.BaseUrl().size()),
             "/public/getorderbook?market=BTC-LTC&type=sell&depth=100");
 }
@@ -216,36 +151,12 @@ TEST_F(BittrexTest, OneFailedLookupFailsTheWholeList) {
   EXPECT_EQ(opened.error().message, "INVALID_ORDER");
 }
 
-TEST_F(BittrexTest, BuyKeepsOrdersOnTheLadderAndCancelsSmallOnesOffIt) {
+TEST_F(BittrexTest, BuyPlacesAtTheLadderPriceWithEightDecimals) {
   const model::Client client = Private();
-  const std::string kept = fake_.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.0120");
-  const std::string small = fake_.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.0110");
-  const std::string large = fake_.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "5.00000000", "0.0100");
-  const std::string sell = fake_.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.0150");
-  const std::string other = fake_.AddOpenOrder("BTC-ETH", "LIMIT_BUY", "1.00000000", "0.0500");
   model::Book book{{0.0120, 10, false}, {0.0115, 8, false}};
   ASSERT_TRUE(exchange_->Buy(client, "BTC-LTC", book, 1));
-  EXPECT_TRUE(book[0].Skip);
-  EXPECT_FALSE(book[1].Skip);
-  std::vector<std::string> open;
-  for (const auto& order : fake_.OpenOrders()) open.push_back(order.uuid);
-  ASSERT_EQ(open.size(), 5u);
-  EXPECT_THAT(std::vector(open.begin(), open.begin() + 4), ElementsAre(kept, large, sell, other));
-  EXPECT_EQ(fake_.OpenOrders()[4].limit, "0.01150000");
-  EXPECT_THAT(fake_.Paths(),
-              ElementsAre("market/getopenorders", "market/cancel", "market/buylimit"));
-  EXPECT_EQ(fake_.Calls()[1].Value("uuid"), small);
-}
-
-TEST_F(BittrexTest, BuyStopsAtTheFirstFailedCancel) {
-  const model::Client client = Private();
-  fake_.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.0110");
-  fake_.Override("market/cancel", FakeBittrex::Refusal("ORDER_NOT_OPEN"));
-  model::Book book{{0.0120, 10, false}};
-  auto status = exchange_->Buy(client, "BTC-LTC", book, 1);
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message, "ORDER_NOT_OPEN");
-  EXPECT_THAT(fake_.Paths(), ElementsAre("market/getopenorders", "market/cancel"));
+  ASSERT_EQ(fake_.OpenOrders().size(), 2u);
+  EXPECT_EQ(fake_.OpenOrders()[1].limit, "0.01150000");
 }
 
 }  // namespace

@@ -1,22 +1,17 @@
-// The CEX.IO adapter against the fake CEX.IO: the pair and precision rules, the markets from the
-// currency limits, the prompts of a private client, the conversions into the shared model, book
-// aggregation and the ladder rules of Buy.
+// What the CEX.IO adapter alone does, against the fake CEX.IO: its pair names and precisions, the
+// markets from the currency limits, a market name that is no pair refused before any request,
+// CEX.IO's order record and its archive of executed orders. What every adapter does is in
+// adapter_contract_test.cpp.
 #include "model/cexio.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <deque>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cexio/client.h"
-#include "cexio/endpoint.h"
-#include "support/fake_cexio_fixture.h"
+#include "cexio_rig.h"
 
 namespace {
 
@@ -24,36 +19,12 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testsupport::FakeCexIo;
 
-class CexIoTest : public testsupport::FakeCexIoTest {
+class CexIoTest : public modeltest::RigTest<modeltest::CexIoRig> {
  protected:
-  CexIoTest() {
-    services_.prompt = [this](std::string_view name) -> net::Result<std::string> {
-      asked_.emplace_back(name);
-      if (answers_.empty()) return net::Fail("no answer");
-      std::string answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    };
-    services_.clock = &clock_;
-    services_.out = &out_;
-    services_.endpoints.Set(cexio::kRestEndpoint, fake_.BaseUrl());
-    exchange_ = std::make_unique<model::CexIo>(
-        model::ExchangeInfo{"CexIo", "https://cex.io", {fake_.BaseUrl(), ""}, {}, ""}, services_);
-  }
+  model::Client Private() { return rig_.Private(); }
 
-  // A private client value, signed with the fake's credentials.
-  model::Client Private() {
-    answers_ = {testsupport::kCexIoKey, testsupport::kCexIoSecret, testsupport::kCexIoUserName};
-    auto client = exchange_->GetClient(true);
-    EXPECT_TRUE(client.has_value());
-    return client.value_or(model::Client{});
-  }
-
-  std::ostringstream out_;
-  std::deque<std::string> answers_;
-  std::vector<std::string> asked_;
-  model::Services services_;
-  std::unique_ptr<model::CexIo> exchange_;
+  FakeCexIo& fake_ = rig_.Fake();
+  model::CexIo* exchange_ = &rig_.Adapter();
 };
 
 TEST(CexIoPairs, NamesAndPrecisionsInOneTable) {
@@ -105,45 +76,18 @@ TEST_F(CexIoTest, MarketsComeFromTheCurrencyLimits) {
   EXPECT_EQ(exchange_->GetPrec(model::Client{42}, "BTC-EUR"), 2);
 }
 
-TEST_F(CexIoTest, PrivateClientAsksForTheCredentialsInOrder) {
-  const model::Client client = Private();
-  EXPECT_THAT(asked_, ElementsAre("API key", "API secret", "CEX.IO username"));
-  ASSERT_TRUE(exchange_->GetOpened(client, "BTC-EUR").has_value());
-  EXPECT_EQ(fake_.Calls().at(0).Value("key"), "KEY");  // and the fake checked the signature
-  answers_ = {"KEY"};
-  auto failed = exchange_->GetClient(true);
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().message, "no answer");
-}
-
-TEST_F(CexIoTest, TickerAndHighAreReadWithoutCredentials) {
+TEST_F(CexIoTest, TickerAndHighReadTheTickerAndANameWithoutAHyphenFailsBeforeAnyRequest) {
   fake_.SetTicker("BTC/EUR", "7000.10", "7250");
   EXPECT_EQ(exchange_->GetTicker("BTC-EUR").value(), 7000.10);
   EXPECT_EQ(exchange_->Get24hHigh("BTC-EUR").value(), 7250);
   EXPECT_EQ(exchange_->GetTicker("XRP-EUR").error().message, "Invalid Symbols Pair");
   EXPECT_THAT(fake_.Paths(), ElementsAre("ticker/BTC/EUR", "ticker/BTC/EUR", "ticker/XRP/EUR"));
-  // A name without a hyphen fails before any request.
   EXPECT_EQ(exchange_->GetTicker("BTCUSD").error().message, "Invalid market pair: BTCUSD");
   EXPECT_EQ(exchange_->Get24hHigh("BTCUSD").error().message, "Invalid market pair: BTCUSD");
   EXPECT_EQ(fake_.Paths().size(), 3u);
-  EXPECT_THAT(asked_, IsEmpty());
 }
 
-TEST_F(CexIoTest, OperationsRefuseAClientOfAnotherKindOrAnInvalidPairBeforeAnyRequest) {
-  const model::Client others[] = {model::Client{}, model::Client{42},
-                                  model::Client{std::shared_ptr<cexio::Client>{}}};
-  for (const auto& other : others) {
-    model::Book book{{7000, 0, false}};
-    EXPECT_EQ(exchange_->GetBook(other, "BTC-EUR", model::BookSide::Bids, 1).error().message,
-              "invalid argument: client");
-    EXPECT_EQ(
-        exchange_->Order(other, {model::OrderSide::Buy, "BTC-EUR", 1, 7000, {}}).error().message,
-        "invalid argument: client");
-    EXPECT_EQ(exchange_->GetOpened(other, "BTC-EUR").error().message, "invalid argument: client");
-    EXPECT_EQ(exchange_->GetClosed(other, "BTC-EUR").error().message, "invalid argument: client");
-    EXPECT_EQ(exchange_->Buy(other, "BTC-EUR", book, 1).error().message,
-              "invalid argument: client");
-  }
+TEST_F(CexIoTest, OperationsRefuseANameThatIsNoPairBeforeAnyRequest) {
   const model::Client client = Private();
   model::Book book{{7000, 0, false}};
   const std::string invalid = "Invalid market pair: BTCEUR";
@@ -158,38 +102,15 @@ TEST_F(CexIoTest, OperationsRefuseAClientOfAnotherKindOrAnInvalidPairBeforeAnyRe
   EXPECT_THAT(fake_.Calls(), IsEmpty());
 }
 
-TEST_F(CexIoTest, GetBookAggregatesOneSideInOrderOfFirstAppearance) {
-  struct Level {
-    double price;
-    double size;
-  };
-  const struct {
-    const char* bids;
-    double agg;
-    std::vector<Level> levels;
-  } cases[] = {
-      {"[[6999.60, 1.5], [7000.40, 0.5]]", 1, {{7000, 2}}},
-      {"[[6999.10, 1.5], [7000.40, 0.5]]", 1, {{6999, 1.5}, {7000, 0.5}}},
-      {"[[6504.99, 1], [6495.00, 2], [6505, 4]]", 10, {{6500, 3}, {6510, 4}}},
-      {"[[7000], [6990, 1, 5]]", 10, {{6990, 1}}},  // a short entry is left out
-      {"[]", 1, {}},
-  };
+TEST_F(CexIoTest, GetBookLeavesOutAShortEntry) {
   const model::Client client = Private();
-  for (const auto& c : cases) {
-    fake_.SetOrderBook("BTC/USD", std::string(R"({"timestamp": 1513173506, "bids": )") + c.bids +
-                                      R"(, "asks": [[9000.00, 1]], "pair": "BTC:USD"})");
-    auto book = exchange_->GetBook(client, "BTC-USD", model::BookSide::Bids, c.agg);
-    ASSERT_TRUE(book.has_value()) << book.error().message;
-    ASSERT_EQ(book->size(), c.levels.size()) << c.bids;
-    for (std::size_t i = 0; i < c.levels.size(); ++i) {
-      EXPECT_EQ((*book)[i].Price, c.levels[i].price) << c.bids;
-      EXPECT_EQ((*book)[i].Size, c.levels[i].size) << c.bids;
-    }
-  }
-  auto asks = exchange_->GetBook(client, "BTC-USD", model::BookSide::Asks, 1);
-  ASSERT_TRUE(asks.has_value()) << asks.error().message;
-  ASSERT_EQ(asks->size(), 1u);
-  EXPECT_EQ((*asks)[0].Price, 9000);
+  fake_.SetOrderBook("BTC/USD", R"({"timestamp": 1513173506, "bids": [[7000], [6990, 1, 5]],)"
+                                R"( "asks": [[9000.00, 1]], "pair": "BTC:USD"})");
+  auto book = exchange_->GetBook(client, "BTC-USD", model::BookSide::Bids, 10);
+  ASSERT_TRUE(book.has_value()) << book.error().message;
+  ASSERT_EQ(book->size(), 1u);
+  EXPECT_EQ((*book)[0].Price, 6990);
+  EXPECT_EQ((*book)[0].Size, 1);
 }
 
 TEST_F(CexIoTest, OrderPlacesBuyOrSellAndReturnsTheExchangeRecord) {
@@ -241,55 +162,6 @@ TEST_F(CexIoTest, OpenAndExecutedOrdersOfAPairInTheSharedModel) {
   EXPECT_EQ((*closed)[0].Price, 7350);
   EXPECT_EQ((*closed)[1].Side, model::OrderSide::None);
   EXPECT_THAT(fake_.Paths(), ElementsAre("open_orders/BTC/EUR", "archived_orders/BTC/EUR"));
-}
-
-TEST_F(CexIoTest, BuyKeepsCancelsAndPlacesByTheLadderRules) {
-  const std::string atLadder = fake_.AddOpenOrder("BTC", "EUR", "buy", "6900", "0.01000000");
-  const std::string small = fake_.AddOpenOrder("BTC", "EUR", "buy", "6500", "0.01000000");
-  const std::string large = fake_.AddOpenOrder("BTC", "EUR", "buy", "6400", "0.50000000");
-  const std::string openSell = fake_.AddOpenOrder("BTC", "EUR", "sell", "6800", "0.01000000");
-  const model::Client client = Private();
-  model::Book ladder{{6900, 3, false}, {6800, 2, false}, {6700, 1, false}};
-  ASSERT_TRUE(exchange_->Buy(client, "BTC-EUR", ladder, 0.01).has_value());
-  EXPECT_TRUE(ladder[0].Skip);
-  EXPECT_FALSE(ladder[1].Skip);  // a sell order at a ladder price does not count
-  EXPECT_FALSE(ladder[2].Skip);
-  // The cancellation comes before any placement.
-  EXPECT_THAT(fake_.Paths(), ElementsAre("open_orders/BTC/EUR", "cancel_order/",
-                                         "place_order/BTC/EUR", "place_order/BTC/EUR"));
-  EXPECT_EQ(fake_.Calls()[1].Value("id"), small);
-  EXPECT_EQ(fake_.Calls()[2].Value("price"), "6800");
-  EXPECT_EQ(fake_.Calls()[3].Value("price"), "6700");
-  EXPECT_EQ(fake_.Calls()[3].Value("amount"), "0.01");
-  EXPECT_EQ(fake_.Calls()[3].Value("type"), "buy");
-  std::vector<std::string> left;
-  for (const auto& order : fake_.OpenOrders()) left.push_back(order.id);
-  ASSERT_EQ(left.size(), 5u);
-  EXPECT_EQ(left[0], atLadder);
-  EXPECT_EQ(left[1], large);
-  EXPECT_EQ(left[2], openSell);
-}
-
-TEST_F(CexIoTest, BuyStopsAtTheFirstError) {
-  fake_.AddOpenOrder("BTC", "EUR", "buy", "6500", "0.01000000");
-  const model::Client client = Private();
-  model::Book ladder{{6900, 3, false}, {6800, 2, false}};
-  // A failed cancellation ends the call before anything is placed.
-  fake_.OverrideOnce("cancel_order/", FakeCexIo::ErrorReply("Error: Order not found"));
-  EXPECT_EQ(exchange_->Buy(client, "BTC-EUR", ladder, 0.01).error().message,
-            "Error: Order not found");
-  EXPECT_THAT(fake_.Paths(), ElementsAre("open_orders/BTC/EUR", "cancel_order/"));
-  // A failed placement ends the call; the orders placed before it stay.
-  fake_.OverrideOnce(
-      "place_order/BTC/EUR",
-      FakeCexIo::Raw(R"({"id": "1", "type": "buy", "price": "6900", "amount": "1"})"));
-  fake_.OverrideOnce("place_order/BTC/EUR", FakeCexIo::HtmlPage());
-  model::Book again{{6900, 3, false}, {6800, 2, false}, {6700, 1, false}};
-  auto failed = exchange_->Buy(client, "BTC-EUR", again, 0.01);
-  ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().message.rfind("json: ", 0), 0u);
-  const auto paths = fake_.Paths();
-  EXPECT_EQ(std::count(paths.begin(), paths.end(), "place_order/BTC/EUR"), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The GDAX adapter against the fake GDAX: the markets and the cached product list behind
-// GetPrec, the prompts of a private client, the conversions into the shared model, book
-// aggregation, the ladder rules of Buy, and the sandbox endpoint.
+// What the GDAX adapter alone does, against the fake GDAX: the markets and the cached product
+// list behind GetPrec, a secret that must be Base64, public data sent unsigned, the level-3 book,
+// GDAX's order record, paged order lists, one closed order per fill, and the sandbox endpoint.
+// What every adapter does is in adapter_contract_test.cpp.
 #include "model/gdax.h"
 
 #include <gmock/gmock.h>
@@ -8,16 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gdax/client.h"
 #include "gdax/endpoint.h"
-#include "support/fake_gdax_rest.h"
-#include "support/test_clock.h"
+#include "gdax_rig.h"
 
 namespace {
 
@@ -28,50 +26,21 @@ using testsupport::FakeGdaxRest;
 using testsupport::FakeResponse;
 using namespace std::chrono;
 
-constexpr char kSecret[] = "ZGlwaGFydmVzdGVyIHRlc3Qgc2VjcmV0LCAzMiBiISE=";
-constexpr char kKey[] = "a1b2c3d4e5f6a7b8";
-constexpr char kPassphrase[] = "p4ssphr4se";
+constexpr const char* kSecret = modeltest::kGdaxSecret;
+constexpr const char* kKey = modeltest::kGdaxKey;
+constexpr const char* kPassphrase = modeltest::kGdaxPassphrase;
 
-class GdaxTest : public ::testing::Test {
+class GdaxTest : public modeltest::RigTest<modeltest::GdaxRig> {
  protected:
-  GdaxTest() {
-    services_.prompt = [this](std::string_view name) -> net::Result<std::string> {
-      asked_.emplace_back(name);
-      if (answers_.empty()) return net::Fail("no answer");
-      std::string answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    };
-    services_.clock = &clock_;
-    services_.out = &out_;
-    services_.endpoints.Set(gdax::kRestEndpoint, fake_.BaseUrl());
-    exchange_ = std::make_unique<model::Gdax>(
-        model::ExchangeInfo{"GDAX", "https://www.gdax.com", {fake_.BaseUrl(), ""}, {}, "USA"},
-        services_);
-  }
-
-  void TearDown() override { EXPECT_THAT(fake_.Problems(), IsEmpty()); }
-
-  // A private client value, signed with the fake's credentials.
-  model::Client Private() {
-    answers_ = {kSecret, kKey, kPassphrase};
-    auto client = exchange_->GetClient(true);
-    EXPECT_TRUE(client.has_value());
-    return client.value_or(model::Client{});
-  }
+  model::Client Private() { return rig_.Private(); }
 
   std::size_t Count(const std::string& request) const {
     const auto requests = fake_.Requests();
     return static_cast<std::size_t>(std::count(requests.begin(), requests.end(), request));
   }
 
-  testsupport::TestClock clock_{sys_days{year{2017} / December / 1} + hours{15}};
-  FakeGdaxRest fake_{{kSecret, kKey, kPassphrase}};
-  std::ostringstream out_;
-  std::deque<std::string> answers_;
-  std::vector<std::string> asked_;
-  model::Services services_;
-  std::unique_ptr<model::Gdax> exchange_;
+  FakeGdaxRest& fake_ = rig_.Fake();
+  model::Gdax* exchange_ = &rig_.Adapter();
 };
 
 TEST_F(GdaxTest, MarketsComeFromTheProductListEveryTime) {
@@ -98,7 +67,7 @@ TEST_F(GdaxTest, MarketsComeFromTheProductListEveryTime) {
   fake_.Override("/products", FakeGdaxRest::ErrorReply(500, "Internal server error"));
   EXPECT_THAT(exchange_->GetMarkets(), IsEmpty());
   EXPECT_FALSE(exchange_->IsMarket("BTC-EUR"));
-  EXPECT_THAT(asked_, IsEmpty());
+  EXPECT_THAT(rig_.Asked(), IsEmpty());
 }
 
 TEST_F(GdaxTest, PrecisionComesFromTheProductListFetchedOnce) {
@@ -118,82 +87,36 @@ TEST_F(GdaxTest, PrecisionComesFromTheProductListFetchedOnce) {
   EXPECT_EQ(Count("GET /products"), 2u);
   // A value that holds no GDAX client cannot fetch, but the kept list serves it.
   EXPECT_EQ(exchange_->GetPrec(model::Client{42}, "BTC-EUR"), 2);
-  model::Gdax fresh(exchange_->GetInfo(), services_);
+  model::Gdax fresh(exchange_->GetInfo(), rig_.Services());
   EXPECT_EQ(fresh.GetPrec(model::Client{42}, "BTC-EUR"), 5);
   EXPECT_EQ(Count("GET /products"), 2u);
 }
 
-TEST_F(GdaxTest, PrivateClientAsksForTheCredentialsInOrder) {
-  const model::Client client = Private();
-  EXPECT_THAT(asked_, ElementsAre("API secret", "API key", "GDAX passphrase"));
-  ASSERT_TRUE(exchange_->GetOpened(client, "BTC-EUR").has_value());
-  EXPECT_EQ(fake_.Calls().at(0).key, kKey);  // and the fake checked the signature
-}
-
-TEST_F(GdaxTest, GetClientStopsAtAPromptErrorOrASecretThatIsNotBase64) {
-  answers_ = {kSecret};
+TEST_F(GdaxTest, GetClientRefusesASecretThatIsNotBase64) {
+  rig_.Answer({"my-secret!", kKey, kPassphrase});
   auto client = exchange_->GetClient(true);
-  ASSERT_FALSE(client.has_value());
-  EXPECT_EQ(client.error().message, "no answer");
-  EXPECT_THAT(asked_, ElementsAre("API secret", "API key"));
-  answers_ = {"my-secret!", kKey, kPassphrase};
-  client = exchange_->GetClient(true);
   ASSERT_FALSE(client.has_value());
   EXPECT_EQ(client.error().message, "gdax: the API secret is not valid Base64");
   EXPECT_THAT(fake_.Calls(), IsEmpty());
 }
 
-TEST_F(GdaxTest, TickerAndHighAreReadWithAPublicClient) {
-  fake_.SetTicker("BTC-EUR", "6543.21");
-  fake_.SetHigh("BTC-EUR", "6999.99000000");
-  EXPECT_EQ(exchange_->GetTicker("BTC-EUR").value(), 6543.21);
-  EXPECT_EQ(exchange_->Get24hHigh("BTC-EUR").value(), 6999.99);
-  EXPECT_EQ(exchange_->GetTicker("XYZ-EUR").error().message, "NotFound");
-  EXPECT_EQ(exchange_->Get24hHigh("XYZ-EUR").error().message, "NotFound");
+TEST_F(GdaxTest, PublicDataIsSentWithoutAKey) {
+  EXPECT_TRUE(exchange_->GetTicker("BTC-EUR").has_value());
+  EXPECT_TRUE(exchange_->Get24hHigh("BTC-EUR").has_value());
+  ASSERT_EQ(fake_.Calls().size(), 2u);
   for (const auto& call : fake_.Calls()) EXPECT_EQ(call.key, "");
-  EXPECT_THAT(asked_, IsEmpty());
 }
 
-TEST_F(GdaxTest, OperationsRefuseAClientOfAnotherKindBeforeAnyRequest) {
+TEST_F(GdaxTest, PrecisionOfAClientOfAnotherKindIsTheDefault) {
   const model::Client others[] = {model::Client{}, model::Client{42},
                                   model::Client{std::shared_ptr<gdax::GdaxClient>{}}};
-  for (const auto& other : others) {
-    model::Book book{{7000, 0, false}};
-    EXPECT_EQ(exchange_->GetBook(other, "BTC-EUR", model::BookSide::Bids, 1).error().message,
-              "invalid argument: client");
-    EXPECT_EQ(
-        exchange_->Order(other, {model::OrderSide::Buy, "BTC-EUR", 1, 7000, {}}).error().message,
-        "invalid argument: client");
-    EXPECT_EQ(exchange_->GetOpened(other, "BTC-EUR").error().message, "invalid argument: client");
-    EXPECT_EQ(exchange_->GetClosed(other, "BTC-EUR").error().message, "invalid argument: client");
-    EXPECT_EQ(exchange_->Buy(other, "BTC-EUR", book, 1).error().message,
-              "invalid argument: client");
-    EXPECT_EQ(exchange_->GetPrec(other, "BTC-EUR"), 5);
-  }
+  for (const auto& other : others) EXPECT_EQ(exchange_->GetPrec(other, "BTC-EUR"), 5);
   EXPECT_THAT(fake_.Calls(), IsEmpty());
 }
 
-TEST_F(GdaxTest, GetBookAggregatesTheLevelThreeBookAtDoublePrecision) {
-  fake_.SetBook("BTC-EUR",
-                R"({"sequence": 3,)"
-                R"( "bids": [["100.2", "1.0", "o1"], ["100.4", "2.0", "o2"],)"
-                R"( ["99.8", "0.5", "o3"], ["101.1", "0.1", "o4"], ["100.9", "0.2", "o5"]],)"
-                R"( "asks": [["101.5", "0.25", "o6"]]})");
+TEST_F(GdaxTest, GetBookReadsTheLevelThreeBook) {
   const model::Client client = exchange_->GetClient(false).value();
-  auto bids = exchange_->GetBook(client, "BTC-EUR", model::BookSide::Bids, 0.5);
-  ASSERT_TRUE(bids.has_value()) << bids.error().message;
-  ASSERT_EQ(bids->size(), 3u);
-  EXPECT_EQ((*bids)[0].Price, 100.0);
-  EXPECT_EQ((*bids)[0].Size, 1.5);
-  EXPECT_EQ((*bids)[1].Price, 100.5);
-  EXPECT_EQ((*bids)[1].Size, 2.0);
-  EXPECT_EQ((*bids)[2].Price, 101.0);
-  // Sizes summed as doubles: 0.1 + 0.2, without single-precision noise.
-  EXPECT_EQ((*bids)[2].Size, 0.1 + 0.2);
-  auto asks = exchange_->GetBook(client, "BTC-EUR", model::BookSide::Asks, 0.5);
-  ASSERT_TRUE(asks.has_value()) << asks.error().message;
-  ASSERT_EQ(asks->size(), 1u);
-  EXPECT_EQ((*asks)[0].Size, 0.25);
+  ASSERT_TRUE(exchange_->GetBook(client, "BTC-EUR", model::BookSide::Bids, 0.5).has_value());
   EXPECT_EQ(fake_.Requests().at(0), "GET /products/BTC-EUR/book?level=3");
   fake_.Override("/products/BTC-EUR/book", FakeResponse::Json(R"({"bids": [["1", 2, "o"]]})"));
   EXPECT_EQ(exchange_->GetBook(client, "BTC-EUR", model::BookSide::Bids, 1).error().message,
@@ -265,55 +188,19 @@ TEST_F(GdaxTest, GetClosedGivesOneOrderPerFill) {
   EXPECT_EQ(fake_.Requests().at(0), "GET /fills?product_id=BTC-EUR");
 }
 
-TEST_F(GdaxTest, BuyKeepsCancelsAndPlacesByTheLadderRules) {
-  const std::string atLadder = fake_.AddOrder("BTC-EUR", "buy", "6900.00000000", "0.01000000");
+TEST_F(GdaxTest, BuyReadsTheNextPageOfOpenOrdersAfterTheCancellations) {
   const std::string small = fake_.AddOrder("BTC-EUR", "buy", "6500.00000000", "0.01000000");
-  const std::string large = fake_.AddOrder("BTC-EUR", "buy", "6400.00000000", "0.50000000");
-  const std::string openSell = fake_.AddOrder("BTC-EUR", "sell", "6800.00000000", "0.01000000");
-  const std::string otherMarket = fake_.AddOrder("ETH-EUR", "buy", "6700.00000000", "0.01");
   const model::Client client = Private();
-  model::Book ladder{{6900, 3, false}, {6800, 2, false}, {6700, 1, false}};
+  model::Book ladder{{6900, 3, false}, {6800, 2, false}};
   ASSERT_TRUE(exchange_->Buy(client, "BTC-EUR", ladder, 0.01).has_value());
-  EXPECT_TRUE(ladder[0].Skip);
-  EXPECT_FALSE(ladder[1].Skip);  // a sell order at a ladder price does not count
-  EXPECT_FALSE(ladder[2].Skip);  // nor does an order of another market
   EXPECT_THAT(fake_.Requests(),
               ElementsAre("GET /orders?status=open", "DELETE /orders/" + small,
                           "GET /orders?after=1&status=open", "POST /orders", "POST /orders"));
-  const auto calls = fake_.Calls();
-  EXPECT_THAT(calls[3].body,
-              HasSubstr(R"("size":"0.01","side":"buy","product_id":"BTC-EUR","price":"6800")"));
-  EXPECT_THAT(calls[4].body, HasSubstr(R"("price":"6700")"));
-  std::vector<std::string> open;
-  for (const auto& order : fake_.OpenOrders()) open.push_back(order.id);
-  ASSERT_EQ(open.size(), 6u);
-  EXPECT_THAT(std::vector<std::string>(open.begin(), open.begin() + 4),
-              ElementsAre(atLadder, large, openSell, otherMarket));
-}
-
-TEST_F(GdaxTest, BuyStopsAtTheFirstError) {
-  const std::string small = fake_.AddOrder("BTC-EUR", "buy", "6500.00", "0.01");
-  const model::Client client = Private();
-  model::Book ladder{{6900, 3, false}, {6800, 2, false}};
-  // A failed cancellation ends the call before anything is placed.
-  fake_.OverrideOnce("/orders/" + small, FakeGdaxRest::ErrorReply(400, "Order already done"));
-  EXPECT_EQ(exchange_->Buy(client, "BTC-EUR", ladder, 0.01).error().message, "Order already done");
-  EXPECT_THAT(fake_.Requests(), ElementsAre("GET /orders?status=open", "DELETE /orders/" + small));
-  // A failed placement ends the call; the orders placed before it stay.
-  model::Book again{{6900, 3, false}, {6800, 2, false}, {6700, 1, false}};
-  fake_.SetPageSize(100);
-  fake_.ClearOverrides();
-  auto first = exchange_->Buy(client, "BTC-EUR", again, 0.01);
-  ASSERT_TRUE(first.has_value()) << first.error().message;
-  model::Book more{{6600, 3, false}, {6550, 2, false}};
-  fake_.OverrideOnce("POST /orders", FakeGdaxRest::ErrorReply(400, "Insufficient funds"));
-  EXPECT_EQ(exchange_->Buy(client, "BTC-EUR", more, 0.01).error().message, "Insufficient funds");
-  EXPECT_EQ(fake_.Requests().back(), "POST /orders");
 }
 
 TEST_F(GdaxTest, SandboxClientsUseTheSandboxRestEndpoint) {
   FakeGdaxRest sandbox({kSecret, kKey, kPassphrase});
-  services_.endpoints.Set(gdax::kRestSandboxEndpoint, sandbox.BaseUrl());
+  rig_.Services().endpoints.Set(gdax::kRestSandboxEndpoint, sandbox.BaseUrl());
   auto client = exchange_->NewClient(kSecret, kKey, kPassphrase, true);
   const std::string id = sandbox.AddOrder("BTC-EUR", "buy", "6000.00", "0.5");
   ASSERT_TRUE(client->FetchOrder(id).has_value());

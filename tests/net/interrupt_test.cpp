@@ -39,11 +39,18 @@ TEST(StopToken, AStopAskedForBeforeTheWaitIsSeen) {
   EXPECT_FALSE(net::SystemClock().WaitUntil(net::SystemClock().Now() + 30s, stop));
 }
 
-TEST(StopToken, EndBySignalReturnsWithoutASignal) {
-  net::StopToken stop;
-  stop.Request();
-  stop.EndBySignal();
-  SUCCEED();
+// Run apart, so that a fault that ended the process by some signal shows as that signal instead
+// of ending the test program.
+TEST(StopTokenDeathTest, EndBySignalReturnsWhenNoSignalAskedForTheStop) {
+  EXPECT_EXIT(
+      {
+        net::StopToken stop;
+        stop.Request();
+        if (!stop.Requested() || stop.Signal() != 0) std::_Exit(3);
+        stop.EndBySignal();
+        std::_Exit(7);  // reached only when EndBySignal came back
+      },
+      testing::ExitedWithCode(7), "");
 }
 
 using StopSignalDeathTest = testing::TestWithParam<int>;

@@ -5,12 +5,11 @@
 #include "support/fake_bitstamp.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdio>
 #include <set>
 
 #include "sim/bitstamp/wire.h"
+#include "support/fake_numbers.h"
 
 namespace testsupport {
 namespace {
@@ -55,27 +54,10 @@ bool IsPairName(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-bool Digits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // True when the decimal nonce `a` is above `b` (an empty `b` is below everything).
 bool NonceAbove(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return a.size() > b.size();
   return a > b;
-}
-
-double Number(const std::string& text) {
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
 }
 
 // The form names each path takes besides key, nonce and signature, by its first segment.
@@ -95,13 +77,13 @@ std::string OrderJson(const FakeBitstamp::OpenOrder& order) {
 
 }  // namespace
 
-std::string FakeBitstamp::Call::Value(std::string_view name) const {
+std::string FakeBitstampCall::Value(std::string_view name) const {
   return FormValue(form, name);
 }
 
 FakeBitstamp::FakeBitstamp(Credentials credentials)
     : credentials_(std::move(credentials)),
-      server_([this](const FakeRequest& request) { return Handle(request); }) {}
+      server_(*this, [this](const FakeRequest& request) { return Handle(request); }) {}
 
 std::string FakeBitstamp::BaseUrl() const {
   return server_.BaseUrl() + std::string(kApiBase);
@@ -172,121 +154,20 @@ std::vector<std::string> FakeBitstamp::Transactions() const {
   return list;
 }
 
-void FakeBitstamp::Override(const std::string& path, FakeResponse response) {
-  std::lock_guard lock(mutex_);
-  overrides_[path] = std::move(response);
-}
-
-void FakeBitstamp::OverrideOnce(const std::string& path, FakeResponse response) {
-  std::lock_guard lock(mutex_);
-  once_[path].push_back(std::move(response));
-}
-
-void FakeBitstamp::DropReplyOnce(const std::string& path) {
-  std::lock_guard lock(mutex_);
-  dropReply_.insert(path);
-}
-
-void FakeBitstamp::ClearOverrides() {
-  std::lock_guard lock(mutex_);
-  overrides_.clear();
-  once_.clear();
-}
-
 FakeResponse FakeBitstamp::ErrorReply(const std::string& reasonJson) {
   return FakeResponse::Json(R"({"status": "error", "reason": )" + reasonJson + "}");
 }
 
-FakeResponse FakeBitstamp::HtmlPage(unsigned status) {
-  const std::string title = std::to_string(status) + (status == 404   ? " Not Found"
-                                                      : status == 502 ? " Bad Gateway"
-                                                      : status == 503 ? " Service Unavailable"
-                                                                      : " Internal Server Error");
-  return FakeResponse{status,
-                      {{"Content-Type", "text/html"}},
-                      "<html>\r\n<head><title>" + title +
-                          "</title></head>\r\n<body>\r\n<center><h1>" + title +
-                          "</h1></center>\r\n</body>\r\n</html>\r\n"};
-}
-
-FakeResponse FakeBitstamp::Raw(std::string body, unsigned status) {
-  return FakeResponse::Json(std::move(body), status);
-}
-
-std::vector<FakeBitstamp::Call> FakeBitstamp::Calls() const {
-  std::lock_guard lock(mutex_);
-  return calls_;
-}
-
-std::vector<std::string> FakeBitstamp::Paths() const {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> paths;
-  for (const auto& call : calls_) paths.push_back(call.path);
-  return paths;
-}
-
-std::vector<std::string> FakeBitstamp::Problems() const {
-  std::lock_guard lock(mutex_);
-  return problems_;
-}
-
-FakeBitstamp::~FakeBitstamp() {
-  Release();
-}
-
-void FakeBitstamp::HoldOnce(const std::string& path) {
-  std::lock_guard lock(gateMutex_);
-  holdOnce_.insert(path);
-}
-
-bool FakeBitstamp::WaitUntilHeld(std::chrono::milliseconds limit) {
-  std::unique_lock lock(gateMutex_);
-  return gate_.wait_for(lock, limit, [this] { return held_; });
-}
-
-void FakeBitstamp::Release() {
-  std::lock_guard lock(gateMutex_);
-  released_ = true;
-  gate_.notify_all();
-}
-
 FakeResponse FakeBitstamp::Handle(const FakeRequest& request) {
-  {
-    const std::string path = request.Path();
-    const std::string below = path.rfind(kApiBase, 0) == 0 ? path.substr(kApiBase.size()) : path;
-    std::unique_lock gate(gateMutex_);
-    if (auto hold = holdOnce_.find(below); hold != holdOnce_.end()) {
-      holdOnce_.erase(hold);
-      held_ = true;
-      released_ = false;
-      gate_.notify_all();
-      gate_.wait(gate, [this] { return released_; });
-      held_ = false;
-    }
-  }
-  std::lock_guard lock(mutex_);
   Call call;
   const std::string path = request.Path();
   call.path = path.rfind(kApiBase, 0) == 0 ? path.substr(kApiBase.size()) : path;
   call.body = request.body;
   call.form = DecodeForm(request.body);
-  calls_.push_back(call);
-  if (const std::string problem = Check(request, call); !problem.empty()) {
-    problems_.push_back(call.path + ": " + problem);
-    return ErrorReply("\"" + problem + "\"");
-  }
-  if (auto queued = once_.find(call.path); queued != once_.end() && !queued->second.empty()) {
-    FakeResponse response = std::move(queued->second.front());
-    queued->second.pop_front();
-    return response;
-  }
-  if (auto fixed = overrides_.find(call.path); fixed != overrides_.end()) return fixed->second;
-  if (auto drop = dropReply_.find(call.path); drop != dropReply_.end()) {
-    dropReply_.erase(drop);
-    Answer(call);
-    return FakeResponse::Dropped();
-  }
-  return Answer(call);
+  return Serve(
+      {call.path}, call.path, call, [&] { return Check(request, call); },
+      [](const std::string& problem) { return ErrorReply("\"" + problem + "\""); },
+      [&] { return Answer(call); });
 }
 
 std::string FakeBitstamp::Check(const FakeRequest& request, const Call& call) {

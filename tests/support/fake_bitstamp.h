@@ -14,28 +14,35 @@
 //   EXPECT_THAT(bitstamp.Problems(), IsEmpty());
 //
 // A request that fails a check is answered with an error reply ({"status": "error", "reason":
-// ...}) and described in Problems(). Overrides replace the answer to a path (after the checks),
-// for error replies, broken bodies and silence. Thread-safe: the server answers on its own thread.
+// ...}) and described in Problems(). The scripting (overrides, drops, holds) is ScriptedFake's, by
+// the path below the API base. Thread-safe: the server answers on its own thread.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "support/fake_http_server.h"
+#include "support/scripted_fake.h"
 #include "support/url_form.h"
 
 namespace testsupport {
 
-class FakeBitstamp {
+// One request as received, with its form decoded.
+struct FakeBitstampCall {
+  std::string path;  // below the API base: "/buy/btceur/"
+  std::string body;
+  FormFields form;  // in body order
+
+  // The value of the form name `name`; "" when absent.
+  std::string Value(std::string_view name) const;
+};
+
+class FakeBitstamp : public ScriptedFakeOf<FakeBitstampCall> {
  public:
   // What the fake expects requests to be signed with; all empty for a public client.
   struct Credentials {
@@ -54,18 +61,9 @@ class FakeBitstamp {
     std::string datetime;
   };
 
-  // One request as received, with its form decoded.
-  struct Call {
-    std::string path;  // below the API base: "/buy/btceur/"
-    std::string body;
-    FormFields form;  // in body order
-
-    // The value of the form name `name`; "" when absent.
-    std::string Value(std::string_view name) const;
-  };
+  using Call = FakeBitstampCall;
 
   explicit FakeBitstamp(Credentials credentials = {});
-  ~FakeBitstamp();  // releases a held request first
   FakeBitstamp(const FakeBitstamp&) = delete;
   FakeBitstamp& operator=(const FakeBitstamp&) = delete;
 
@@ -96,38 +94,15 @@ class FakeBitstamp {
   // The history in reply order (newest first).
   std::vector<std::string> Transactions() const;
 
-  // --- Scripting ---
-  // Answers every later request to `path` ("/open_orders/all/") with `response`.
-  void Override(const std::string& path, FakeResponse response);
-  // Answers the next request to `path` with `response`; queued answers come before Override's.
-  void OverrideOnce(const std::string& path, FakeResponse response);
-  void ClearOverrides();
-  // Holds the next request to `path` before it is carried out, until Release(): a slow exchange,
-  // with the client in the middle of its request.
-  void HoldOnce(const std::string& path);
-  // Waits until a request is held (true) or `limit` passes (false).
-  bool WaitUntilHeld(std::chrono::milliseconds limit);
-  void Release();
-  // Carries out the next request to `path` as usual, then closes the connection without a reply.
-  void DropReplyOnce(const std::string& path);
-
+  // --- Scripting: ScriptedFake's, by the path below the API base ("/open_orders/all/") ---
   // {"status": "error", "reason": <reasonJson>} with status 200, as Bitstamp refuses requests.
   static FakeResponse ErrorReply(const std::string& reasonJson);
-  // An HTML error page, as the web server in front of the API sends.
-  static FakeResponse HtmlPage(unsigned status = 500);
-  // `body` as it is, with a JSON content type.
-  static FakeResponse Raw(std::string body, unsigned status = 200);
 
-  // --- What it received ---
-  std::vector<Call> Calls() const;
-  // The paths of Calls(), in order.
-  std::vector<std::string> Paths() const;
-  // Every failed check, described; empty when every request was well-formed and signed.
-  std::vector<std::string> Problems() const;
+  // --- What it received: ScriptedFake's Calls(), Paths() and Problems() ---
 
  private:
   FakeResponse Handle(const FakeRequest& request);
-  // Checks method, header, form names and signature; records and returns the problem, if any.
+  // Checks method, header, form names and signature; returns the problem, if any.
   std::string Check(const FakeRequest& request, const Call& call);
   FakeResponse Answer(const Call& call);
   FakeResponse PlaceOrder(const std::string& market, int type, const Call& call);
@@ -136,26 +111,14 @@ class FakeBitstamp {
   FakeResponse History(const std::string& market) const;
 
   Credentials credentials_;
-  mutable std::mutex mutex_;  // guards everything below but the server
   std::map<std::string, std::pair<std::string, std::string>> tickers_;
   std::map<std::string, std::string> books_;
   std::vector<OpenOrder> open_;
   std::deque<std::pair<std::string, std::string>> history_;  // (market, JSON), newest first
-  std::map<std::string, FakeResponse> overrides_;
-  std::map<std::string, std::deque<FakeResponse>> once_;
-  std::multiset<std::string> dropReply_;
-  std::vector<Call> calls_;
-  std::vector<std::string> problems_;
   std::string lastNonce_;
-  // The hold of HoldOnce(); guarded by gateMutex_, which the held request waits on alone.
-  std::mutex gateMutex_;
-  std::condition_variable gate_;
-  std::multiset<std::string> holdOnce_;
-  bool held_ = false;
-  bool released_ = false;
   std::uint64_t nextOrderId_ = 2814205012;
   std::uint64_t nextTransactionId_ = 209895701;
-  FakeHttpServer server_;  // last: it stops, and its handler ends, before the state goes
+  HoldingServer server_;  // last: it stops, and its handler ends, before the state goes
 };
 
 }  // namespace testsupport

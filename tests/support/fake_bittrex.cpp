@@ -5,10 +5,10 @@
 #include "support/fake_bittrex.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 #include "sim/bittrex/wire.h"
+#include "support/fake_numbers.h"
 
 namespace testsupport {
 namespace {
@@ -26,21 +26,8 @@ constexpr const char* kBookBuy =
 constexpr const char* kBookSell =
     R"([{"Quantity": 32.55412402, "Rate": 0.02540000}, {"Quantity": 60.00000000, "Rate": 0.02550000}])";
 
-bool Digits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-double Number(const std::string& text) {
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
 std::string Fixed8(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.8f", value);
-  return text;
+  return Fixed(value, 8);
 }
 
 std::string Quoted(const std::string& text) {
@@ -119,14 +106,14 @@ std::string DetailJson(const FakeBittrex::Order& o) {
 
 }  // namespace
 
-std::string FakeBittrex::Call::Value(std::string_view name) const {
+std::string FakeBittrexCall::Value(std::string_view name) const {
   return FormValue(query, name);
 }
 
 FakeBittrex::FakeBittrex(Credentials credentials)
     : credentials_(std::move(credentials)),
       markets_{{"LTC", "BTC"}, {"ETH", "BTC"}, {"BTC", "USDT"}, {"XVG", "BTC"}},
-      server_([this](const FakeRequest& request) { return Handle(request); }) {}
+      server_(*this, [this](const FakeRequest& request) { return Handle(request); }) {}
 
 std::string FakeBittrex::BaseUrl() const {
   return server_.BaseUrl() + std::string(kApiBase.substr(0, kApiBase.size() - 1));
@@ -203,50 +190,12 @@ void FakeBittrex::SetPlacedAt(std::string opened) {
   placedAt_ = std::move(opened);
 }
 
-void FakeBittrex::Override(const std::string& path, FakeResponse response) {
-  std::lock_guard lock(mutex_);
-  overrides_[path] = std::move(response);
-}
-
-void FakeBittrex::OverrideOnce(const std::string& path, FakeResponse response) {
-  std::lock_guard lock(mutex_);
-  once_[path].push_back(std::move(response));
-}
-
-void FakeBittrex::ClearOverrides() {
-  std::lock_guard lock(mutex_);
-  overrides_.clear();
-  once_.clear();
-}
-
 FakeResponse FakeBittrex::Refusal(const std::string& message) {
   return FakeResponse::Json(R"({"success": false, "message": ")" + message +
                             R"(", "result": null})");
 }
 
-FakeResponse FakeBittrex::Raw(std::string body, unsigned status) {
-  return FakeResponse::Json(std::move(body), status);
-}
-
-std::vector<FakeBittrex::Call> FakeBittrex::Calls() const {
-  std::lock_guard lock(mutex_);
-  return calls_;
-}
-
-std::vector<std::string> FakeBittrex::Paths() const {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> paths;
-  for (const auto& call : calls_) paths.push_back(call.path);
-  return paths;
-}
-
-std::vector<std::string> FakeBittrex::Problems() const {
-  std::lock_guard lock(mutex_);
-  return problems_;
-}
-
 FakeResponse FakeBittrex::Handle(const FakeRequest& request) {
-  std::lock_guard lock(mutex_);
   Call call;
   const std::string path = request.Path();
   call.path = path.rfind(kApiBase, 0) == 0 ? path.substr(kApiBase.size()) : path;
@@ -256,18 +205,9 @@ FakeResponse FakeBittrex::Handle(const FakeRequest& request) {
                    ? FormFields{}
                    : DecodeForm(std::string_view(request.target).substr(mark + 1));
   call.apisign = request.Header("apisign");
-  calls_.push_back(call);
-  if (const std::string problem = Check(request, call); !problem.empty()) {
-    problems_.push_back(call.path + ": " + problem);
-    return Refusal(problem);
-  }
-  if (auto queued = once_.find(call.path); queued != once_.end() && !queued->second.empty()) {
-    FakeResponse response = std::move(queued->second.front());
-    queued->second.pop_front();
-    return response;
-  }
-  if (auto fixed = overrides_.find(call.path); fixed != overrides_.end()) return fixed->second;
-  return Answer(call);
+  return Serve(
+      {call.path}, call.path, call, [&] { return Check(request, call); },
+      [](const std::string& problem) { return Refusal(problem); }, [&] { return Answer(call); });
 }
 
 std::string FakeBittrex::Check(const FakeRequest& request, const Call& call) {

@@ -14,24 +14,35 @@
 //   EXPECT_THAT(fake.Problems(), IsEmpty());
 //
 // A request that fails a check is answered with {"success": false, "message": <problem>} and
-// described in Problems(). Overrides replace the answer to a path (after the checks), for error
-// replies, broken bodies and silence. Thread-safe: the server answers on its own thread.
+// described in Problems(). The scripting (overrides, drops, holds) is ScriptedFake's, by the path
+// below the API base. Thread-safe: the server answers on its own thread.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/fake_http_server.h"
+#include "support/scripted_fake.h"
 #include "support/url_form.h"
 
 namespace testsupport {
 
-class FakeBittrex {
+// One request as received.
+struct FakeBittrexCall {
+  std::string path;  // below the API base: "market/buylimit"
+  std::string url;   // the whole URL as requested
+  FormFields query;  // decoded, in the order sent
+  std::string apisign;
+
+  // The value of the query key `name`; "" when absent.
+  std::string Value(std::string_view name) const;
+};
+
+class FakeBittrex : public ScriptedFakeOf<FakeBittrexCall> {
  public:
   // What the fake expects signed requests to carry.
   struct Credentials {
@@ -51,16 +62,7 @@ class FakeBittrex {
     std::string closed;     // empty while open
   };
 
-  // One request as received.
-  struct Call {
-    std::string path;  // below the API base: "market/buylimit"
-    std::string url;   // the whole URL as requested
-    FormFields query;  // decoded, in the order sent
-    std::string apisign;
-
-    // The value of the query key `name`; "" when absent.
-    std::string Value(std::string_view name) const;
-  };
+  using Call = FakeBittrexCall;
 
   explicit FakeBittrex(Credentials credentials = {});
   FakeBittrex(const FakeBittrex&) = delete;
@@ -95,24 +97,11 @@ class FakeBittrex {
   // The "Opened" of the orders placed from now on; by default 2017-12-01T15:00:00.123.
   void SetPlacedAt(std::string opened);
 
-  // --- Scripting ---
-  // Answers every later request to `path` ("market/getopenorders") with `response`.
-  void Override(const std::string& path, FakeResponse response);
-  // Answers the next request to `path` with `response`; queued answers come before Override's.
-  void OverrideOnce(const std::string& path, FakeResponse response);
-  void ClearOverrides();
-
+  // --- Scripting: ScriptedFake's, by the path below the API base ("market/getopenorders") ---
   // {"success": false, "message": <message>, "result": null}, as Bittrex refuses requests.
   static FakeResponse Refusal(const std::string& message);
-  // `body` as it is, with a JSON content type.
-  static FakeResponse Raw(std::string body, unsigned status = 200);
 
-  // --- What it received ---
-  std::vector<Call> Calls() const;
-  // The paths of Calls(), in order.
-  std::vector<std::string> Paths() const;
-  // Every failed check, described; empty when every request was well-formed and signed.
-  std::vector<std::string> Problems() const;
+  // --- What it received: ScriptedFake's Calls(), Paths() and Problems() ---
 
  private:
   FakeResponse Handle(const FakeRequest& request);
@@ -124,20 +113,15 @@ class FakeBittrex {
   std::string NewUuid();
 
   Credentials credentials_;
-  mutable std::mutex mutex_;  // guards everything below but the server
   std::vector<std::pair<std::string, std::string>> markets_;
   std::map<std::string, std::pair<std::string, std::string>> tickers_;
   std::map<std::string, std::string> books_;  // by "market type"
   std::vector<Order> open_;
   std::deque<Order> history_;  // newest first
-  std::map<std::string, FakeResponse> overrides_;
-  std::map<std::string, std::deque<FakeResponse>> once_;
-  std::vector<Call> calls_;
-  std::vector<std::string> problems_;
   std::string lastNonce_;
   std::string placedAt_ = "2017-12-01T15:00:00.123";
   std::uint64_t nextUuid_ = 1;
-  FakeHttpServer server_;  // last: it stops, and its handler ends, before the state goes
+  HoldingServer server_;  // last: it stops, and its handler ends, before the state goes
 };
 
 }  // namespace testsupport

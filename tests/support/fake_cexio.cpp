@@ -5,12 +5,11 @@
 #include "support/fake_cexio.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdio>
 
 #include "sim/bitstamp/wire.h"
 #include "sim/cexio/wire.h"
+#include "support/fake_numbers.h"
 
 namespace testsupport {
 namespace {
@@ -25,23 +24,6 @@ constexpr const char* kOrderBook =
     R"({"timestamp": 1513173506, "bids": [[7572.3, 0.04], [7572.0, 2.401]],)"
     R"( "asks": [[7603.3, 2.08128], [7603.4, 0.3]], "pair": "BTC:USD", "id": 158217212,)"
     R"( "sell_total": "1299.73578729", "buy_total": "10006393.37"})";
-
-bool Digits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-double Number(const std::string& text) {
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 bool IsPublic(const std::string& operation) {
   return operation == "currency_limits" || operation == "ticker" || operation == "order_book";
@@ -87,7 +69,7 @@ std::string ArchivedJson(const FakeCexIo::OpenOrder& order, const std::string& s
 
 }  // namespace
 
-std::string FakeCexIo::Call::Value(std::string_view name) const {
+std::string FakeCexIoCall::Value(std::string_view name) const {
   return FormValue(form, name);
 }
 
@@ -95,7 +77,7 @@ FakeCexIo::FakeCexIo(Credentials credentials)
     : credentials_(std::move(credentials)),
       pairs_{{"BTC", "USD"}, {"BTC", "EUR"}, {"ETH", "USD"},
              {"ETH", "EUR"}, {"ETH", "BTC"}, {"LTC", "EUR"}},
-      server_([this](const FakeRequest& request) { return Handle(request); }) {}
+      server_(*this, [this](const FakeRequest& request) { return Handle(request); }) {}
 
 std::string FakeCexIo::BaseUrl() const {
   return server_.BaseUrl() + std::string(kApiBase);
@@ -156,88 +138,20 @@ void FakeCexIo::AddArchived(const std::string& pair, std::string json) {
   archive_[pair].push_front(std::move(json));
 }
 
-void FakeCexIo::Override(const std::string& path, FakeResponse response) {
-  std::lock_guard lock(mutex_);
-  overrides_[path] = std::move(response);
-}
-
-void FakeCexIo::OverrideOnce(const std::string& path, FakeResponse response) {
-  std::lock_guard lock(mutex_);
-  once_[path].push_back(std::move(response));
-}
-
-void FakeCexIo::ClearOverrides() {
-  std::lock_guard lock(mutex_);
-  overrides_.clear();
-  once_.clear();
-}
-
-void FakeCexIo::DropReplyOnce(const std::string& path) {
-  std::lock_guard lock(mutex_);
-  dropReply_.insert(path);
-}
-
 FakeResponse FakeCexIo::ErrorReply(const std::string& text) {
   return FakeResponse::Json(R"({"error": ")" + text + R"("})");
 }
 
-FakeResponse FakeCexIo::HtmlPage(unsigned status) {
-  const std::string title = std::to_string(status) + (status == 404   ? " Not Found"
-                                                      : status == 502 ? " Bad Gateway"
-                                                                      : " Internal Server Error");
-  return FakeResponse{status,
-                      {{"Content-Type", "text/html"}},
-                      "<html>\r\n<head><title>" + title +
-                          "</title></head>\r\n<body>\r\n<center><h1>" + title +
-                          "</h1></center>\r\n</body>\r\n</html>\r\n"};
-}
-
-FakeResponse FakeCexIo::Raw(std::string body, unsigned status) {
-  return FakeResponse::Json(std::move(body), status);
-}
-
-std::vector<FakeCexIo::Call> FakeCexIo::Calls() const {
-  std::lock_guard lock(mutex_);
-  return calls_;
-}
-
-std::vector<std::string> FakeCexIo::Paths() const {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> paths;
-  for (const auto& call : calls_) paths.push_back(call.path);
-  return paths;
-}
-
-std::vector<std::string> FakeCexIo::Problems() const {
-  std::lock_guard lock(mutex_);
-  return problems_;
-}
-
 FakeResponse FakeCexIo::Handle(const FakeRequest& request) {
-  std::lock_guard lock(mutex_);
   Call call;
   call.method = request.method;
   const std::string path = request.Path();
   call.path = path.rfind(kApiBase, 0) == 0 ? path.substr(kApiBase.size()) : path;
   call.body = request.body;
   call.form = DecodeForm(request.body);
-  calls_.push_back(call);
-  if (const std::string problem = Check(request, call); !problem.empty()) {
-    problems_.push_back(call.path + ": " + problem);
-    return ErrorReply(problem);
-  }
-  if (auto queued = once_.find(call.path); queued != once_.end() && !queued->second.empty()) {
-    FakeResponse response = std::move(queued->second.front());
-    queued->second.pop_front();
-    return response;
-  }
-  if (auto fixed = overrides_.find(call.path); fixed != overrides_.end()) return fixed->second;
-  if (auto drop = dropReply_.find(call.path); drop != dropReply_.end()) {
-    dropReply_.erase(drop);
-    Answer(call);
-    return FakeResponse::Dropped();
-  }
-  return Answer(call);
+  return Serve(
+      {call.path}, call.path, call, [&] { return Check(request, call); },
+      [](const std::string& problem) { return ErrorReply(problem); }, [&] { return Answer(call); });
 }
 
 std::string FakeCexIo::Check(const FakeRequest& request, const Call& call) {

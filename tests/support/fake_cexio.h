@@ -14,15 +14,13 @@
 //   EXPECT_THAT(cex.Problems(), IsEmpty());
 //
 // A request that fails a check is answered with an error reply ({"error": ...}) and described in
-// Problems(). Overrides replace the answer to a path (after the checks), for error replies,
-// broken bodies and silence. Thread-safe: the server answers on its own thread.
+// Problems(). The scripting (overrides, drops, holds) is ScriptedFake's, by the path below the
+// API base. Thread-safe: the server answers on its own thread.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,11 +28,23 @@
 
 #include "sim/cexio/wire.h"
 #include "support/fake_http_server.h"
+#include "support/scripted_fake.h"
 #include "support/url_form.h"
 
 namespace testsupport {
 
-class FakeCexIo {
+// One request as received, with its form decoded.
+struct FakeCexIoCall {
+  std::string method;
+  std::string path;  // below the API base: "place_order/BTC/USD"
+  std::string body;
+  FormFields form;  // in body order
+
+  // The value of the form name `name`; "" when absent.
+  std::string Value(std::string_view name) const;
+};
+
+class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
  public:
   // What the fake expects private requests to be signed with.
   struct Credentials {
@@ -54,16 +64,7 @@ class FakeCexIo {
     std::string pending;  // what is not executed yet
   };
 
-  // One request as received, with its form decoded.
-  struct Call {
-    std::string method;
-    std::string path;  // below the API base: "place_order/BTC/USD"
-    std::string body;
-    FormFields form;  // in body order
-
-    // The value of the form name `name`; "" when absent.
-    std::string Value(std::string_view name) const;
-  };
+  using Call = FakeCexIoCall;
 
   explicit FakeCexIo(Credentials credentials = {});
   FakeCexIo(const FakeCexIo&) = delete;
@@ -98,28 +99,10 @@ class FakeCexIo {
   // archive lists it under the status its "status" member names.
   void AddArchived(const std::string& pair, std::string json);
 
-  // --- Scripting ---
-  // Answers every later request to `path` ("open_orders/") with `response`.
-  void Override(const std::string& path, FakeResponse response);
-  // Answers the next request to `path` with `response`; queued answers come before Override's.
-  void OverrideOnce(const std::string& path, FakeResponse response);
-  void ClearOverrides();
-  // Carries out the next request to `path` as usual, then closes the connection without a reply.
-  void DropReplyOnce(const std::string& path);
-
+  // --- Scripting: ScriptedFake's, by the path below the API base ("open_orders/") ---
   // {"error": "<text>"} with status 200, as CEX.IO refuses requests.
   static FakeResponse ErrorReply(const std::string& text);
-  // An HTML error page, as the web server in front of the API sends.
-  static FakeResponse HtmlPage(unsigned status = 500);
-  // `body` as it is, with a JSON content type.
-  static FakeResponse Raw(std::string body, unsigned status = 200);
-
-  // --- What it received ---
-  std::vector<Call> Calls() const;
-  // The paths of Calls(), in order.
-  std::vector<std::string> Paths() const;
-  // Every failed check, described; empty when every request was well-formed and signed.
-  std::vector<std::string> Problems() const;
+  // --- What it received: ScriptedFake's Calls(), Paths() and Problems() ---
 
  private:
   FakeResponse Handle(const FakeRequest& request);
@@ -133,20 +116,14 @@ class FakeCexIo {
   FakeResponse Limits() const;
 
   Credentials credentials_;
-  mutable std::mutex mutex_;  // guards everything below but the server
   std::vector<std::pair<std::string, std::string>> pairs_;
   std::map<std::string, std::pair<std::string, std::string>> tickers_;
   std::map<std::string, std::string> books_;
   std::vector<OpenOrder> open_;
   std::map<std::string, std::deque<std::string>> archive_;  // by pair, newest first
-  std::map<std::string, FakeResponse> overrides_;
-  std::map<std::string, std::deque<FakeResponse>> once_;
-  std::multiset<std::string> dropReply_;
-  std::vector<Call> calls_;
-  std::vector<std::string> problems_;
   sim::cexio::NonceGuard nonces_;
   std::uint64_t nextOrderId_ = 13837040;
-  FakeHttpServer server_;  // last: it stops, and its handler ends, before the state goes
+  HoldingServer server_;  // last: it stops, and its handler ends, before the state goes
 };
 
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "sim/gdax/wire.h"
+#include "support/fake_numbers.h"
 #include "support/url_form.h"
 
 namespace testsupport {
@@ -44,23 +45,6 @@ constexpr const char* kCreatedAt = "2016-12-08T20:02:28.53864Z";
 // client's own signing, so that a fault there cannot hide behind a shared helper.
 std::string Sign(const std::string& message, const std::string& secret) {
   return sim::GdaxSign(message, secret).value_or("");
-}
-
-bool Digits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-double Number(const std::string& text) {
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
 }
 
 // A decimal number inside a string, as GDAX takes sizes and prices.
@@ -129,7 +113,7 @@ std::map<std::string, std::string> QueryOf(const std::string& target) {
 FakeGdaxRest::FakeGdaxRest(Credentials credentials, std::optional<TlsIdentity> tls)
     : credentials_(std::move(credentials)),
       products_(kProducts),
-      server_([this](const FakeRequest& request) { return Handle(request); }, std::move(tls)) {}
+      server_(*this, [this](const FakeRequest& request) { return Handle(request); }, std::move(tls)) {}
 
 std::string FakeGdaxRest::BaseUrl() const {
   return server_.BaseUrl();
@@ -213,28 +197,6 @@ void FakeGdaxRest::SetPageSize(std::size_t size) {
   pageSize_ = size;
 }
 
-void FakeGdaxRest::Override(const std::string& path, FakeResponse response) {
-  std::lock_guard lock(mutex_);
-  overrides_[path] = std::move(response);
-}
-
-void FakeGdaxRest::OverrideOnce(const std::string& path, FakeResponse response) {
-  std::lock_guard lock(mutex_);
-  once_[path].push_back(std::move(response));
-}
-
-void FakeGdaxRest::DropReplyOnce(const std::string& route) {
-  std::lock_guard lock(mutex_);
-  dropReply_.insert(route);
-}
-
-void FakeGdaxRest::ClearOverrides() {
-  std::lock_guard lock(mutex_);
-  overrides_.clear();
-  once_.clear();
-  dropReply_.clear();
-}
-
 FakeResponse FakeGdaxRest::ErrorReply(unsigned status, const std::string& message) {
   std::string quoted;
   for (const char c : message) {
@@ -244,11 +206,6 @@ FakeResponse FakeGdaxRest::ErrorReply(unsigned status, const std::string& messag
   return FakeResponse::Json(R"({"message": ")" + quoted + R"("})", status);
 }
 
-std::vector<FakeGdaxRest::Call> FakeGdaxRest::Calls() const {
-  std::lock_guard lock(mutex_);
-  return calls_;
-}
-
 std::vector<std::string> FakeGdaxRest::Requests() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> requests;
@@ -256,39 +213,15 @@ std::vector<std::string> FakeGdaxRest::Requests() const {
   return requests;
 }
 
-std::vector<std::string> FakeGdaxRest::Problems() const {
-  std::lock_guard lock(mutex_);
-  return problems_;
-}
-
 FakeResponse FakeGdaxRest::Handle(const FakeRequest& request) {
-  std::lock_guard lock(mutex_);
   const std::string path = request.Path();
-  calls_.push_back(Call{request.method, request.target, request.body,
-                        request.Header("CB-ACCESS-TIMESTAMP"), request.Header("CB-ACCESS-KEY")});
-  if (const std::string problem = Check(request, path); !problem.empty()) {
-    problems_.push_back(request.method + " " + request.target + ": " + problem);
-    return ErrorReply(400, problem);
-  }
-  const std::string routes[] = {request.method + " " + path, path};
-  for (const std::string& route : routes) {
-    if (auto queued = once_.find(route); queued != once_.end() && !queued->second.empty()) {
-      FakeResponse response = std::move(queued->second.front());
-      queued->second.pop_front();
-      return response;
-    }
-  }
-  for (const std::string& route : routes) {
-    if (auto fixed = overrides_.find(route); fixed != overrides_.end()) return fixed->second;
-  }
-  for (const std::string& route : routes) {
-    if (auto drop = dropReply_.find(route); drop != dropReply_.end()) {
-      dropReply_.erase(drop);
-      Answer(request, path, QueryOf(request.target));
-      return FakeResponse::Dropped();
-    }
-  }
-  return Answer(request, path, QueryOf(request.target));
+  const Call call{request.method, request.target, request.body,
+                  request.Header("CB-ACCESS-TIMESTAMP"), request.Header("CB-ACCESS-KEY")};
+  return Serve(
+      {request.method + " " + path, path}, request.method + " " + request.target, call,
+      [&] { return Check(request, path); },
+      [](const std::string& problem) { return ErrorReply(400, problem); },
+      [&] { return Answer(request, path, QueryOf(request.target)); });
 }
 
 std::string FakeGdaxRest::Check(const FakeRequest& request, const std::string& path) const {

@@ -15,26 +15,33 @@
 //   EXPECT_THAT(gdax.Problems(), IsEmpty());
 //
 // A request that fails a check is answered with status 400 and {"message": <problem>} and
-// described in Problems(). Overrides replace the answer to a route, after the checks. Thread-safe:
-// the server answers on its own thread.
+// described in Problems(). The scripting (overrides, drops, holds) is ScriptedFake's, by route.
+// Thread-safe: the server answers on its own thread.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/fake_http_server.h"
+#include "support/scripted_fake.h"
 #include "support/test_tls.h"
 
 namespace testsupport {
 
-class FakeGdaxRest {
+// One request as received.
+struct FakeGdaxCall {
+  std::string method;
+  std::string target;  // path and query, as sent and signed: "/orders?status=open"
+  std::string body;
+  std::string timestamp;  // CB-ACCESS-TIMESTAMP
+  std::string key;        // CB-ACCESS-KEY
+};
+
+class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
  public:
   // What the fake expects private requests to be signed with.
   struct Credentials {
@@ -55,14 +62,7 @@ class FakeGdaxRest {
     std::string doneReason;       // "filled" or "canceled" once done
   };
 
-  // One request as received.
-  struct Call {
-    std::string method;
-    std::string target;  // path and query, as sent and signed: "/orders?status=open"
-    std::string body;
-    std::string timestamp;  // CB-ACCESS-TIMESTAMP
-    std::string key;        // CB-ACCESS-KEY
-  };
+  using Call = FakeGdaxCall;
 
   explicit FakeGdaxRest(Credentials credentials = {},
                         std::optional<TlsIdentity> tls = std::nullopt);
@@ -99,27 +99,14 @@ class FakeGdaxRest {
   // Items per page of GET /orders and GET /fills (100 unless set).
   void SetPageSize(std::size_t size);
 
-  // --- Scripting ---
-  // A `route` is a path without its query ("/orders"), for every method, or a method and a path
-  // ("POST /orders"), which comes first.
-  // Answers every later request of `route` with `response`.
-  void Override(const std::string& route, FakeResponse response);
-  // Answers the next request of `route` with `response`; queued answers come before Override's.
-  void OverrideOnce(const std::string& route, FakeResponse response);
-  // Carries out the next request of `route` as usual, then closes the connection without a
-  // reply: an order that is placed although its client never hears of it.
-  void DropReplyOnce(const std::string& route);
-  void ClearOverrides();
-
+  // --- Scripting: ScriptedFake's. A route is a path without its query ("/orders"), for every
+  // method, or a method and a path ("POST /orders"), which comes first.
   // {"message": <message>} with `status`, as GDAX refuses requests.
   static FakeResponse ErrorReply(unsigned status, const std::string& message);
 
-  // --- What it received ---
-  std::vector<Call> Calls() const;
+  // --- What it received: ScriptedFake's Calls() and Problems(), and ---
   // The targets of Calls(), in order: "GET /orders?status=open".
   std::vector<std::string> Requests() const;
-  // Every failed check, described; empty when every request was well-formed and signed.
-  std::vector<std::string> Problems() const;
 
  private:
   FakeResponse Handle(const FakeRequest& request);
@@ -133,7 +120,6 @@ class FakeGdaxRest {
   Order* FindOrder(const std::string& id);
 
   Credentials credentials_;
-  mutable std::mutex mutex_;  // guards everything below but the server
   std::string products_;
   std::map<std::string, std::string> books_;
   std::map<std::string, std::string> prices_;
@@ -147,14 +133,9 @@ class FakeGdaxRest {
   };
   std::vector<FillRecord> fills_;  // oldest first
   std::size_t pageSize_ = 100;
-  std::map<std::string, FakeResponse> overrides_;
-  std::map<std::string, std::deque<FakeResponse>> once_;
-  std::multiset<std::string> dropReply_;
-  std::vector<Call> calls_;
-  std::vector<std::string> problems_;
   std::uint64_t nextOrder_ = 1;
   std::int64_t nextTrade_ = 74;
-  FakeHttpServer server_;  // last: it stops, and its handler ends, before the state goes
+  HoldingServer server_;  // last: it stops, and its handler ends, before the state goes
 };
 
 }  // namespace testsupport
