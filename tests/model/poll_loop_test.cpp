@@ -517,7 +517,7 @@ TEST_F(TimedPollLoopTest, HeldOrderIsRememberedWhileItIsOpen) {
   exchange.fills.clear();
   PassFor(2 * 24 * 60);
   EXPECT_EQ(loop->RememberedFills(), 0u);
-  EXPECT_EQ(loop->RememberedHeldOrders(), 1u);
+  EXPECT_EQ(loop->RememberedBuyOrders(), 1u);
   // The rest fills: the fixed quantity was sold already.
   exchange.open.clear();
   exchange.executed.insert("1");
@@ -527,7 +527,7 @@ TEST_F(TimedPollLoopTest, HeldOrderIsRememberedWhileItIsOpen) {
   // Done and out of the replies for a day, it is forgotten.
   exchange.fills.clear();
   PassFor(24 * 60);
-  EXPECT_EQ(loop->RememberedHeldOrders(), 0u);
+  EXPECT_EQ(loop->RememberedBuyOrders(), 0u);
 }
 
 }  // namespace
