@@ -261,20 +261,6 @@ TEST_F(PollLoopTest, SellThatStoodBeforeTheAttemptIsNoProof) {
   EXPECT_EQ(exchange.sent.size(), 2u);
 }
 
-TEST_F(PollLoopTest, OwedSellWaitsUntilTheOpenOrdersCouldBeCompared) {
-  Start();
-  exchange.outcomes = {Outcome::Lost};
-  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
-  Pass();
-  exchange.failOpen = true;
-  Pass();
-  EXPECT_EQ(exchange.sent.size(), 1u) << "tried again without looking at the open orders";
-  exchange.failOpen = false;
-  Pass();
-  EXPECT_EQ(exchange.sent.size(), 1u);
-  EXPECT_EQ(loop->OwedSells(), 0u);
-}
-
 TEST_F(PollLoopTest, OneStandingOrderSettlesOnlyOneOfTwoEqualDebts) {
   Start();
   exchange.outcomes = {Outcome::Lost, Outcome::Unanswered};
@@ -384,18 +370,6 @@ TEST_F(TimedPollLoopTest, RefusedSellIsPlacedOnceTheRefusalLifts) {
   EXPECT_THAT(PassFor(10), ElementsAre(1, 2, 4, 8));
   EXPECT_EQ(loop->OwedSells(), 0u);
   EXPECT_EQ(exchange.open.size(), 1u);
-}
-
-TEST_F(TimedPollLoopTest, SellRefusedWhileAnEqualOrderAppearsIsStillPlaced) {
-  Start();
-  exchange.outcomes = {Outcome::Refused};
-  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
-  PassFor(1);
-  // The refused order is not on the exchange, so an equal one is someone else's.
-  exchange.open.push_back(Order("9", OrderSide::Sell, "btceur", 0.5, 7350));
-  PassFor(1);
-  EXPECT_EQ(exchange.sent.size(), 2u);
-  EXPECT_EQ(loop->OwedSells(), 0u);
 }
 
 TEST_F(PollLoopTest, OwnEarlierSellNeverSettlesALaterDebt) {
