@@ -2,27 +2,22 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <set>
 #include <utility>
-
-#include "pricing/pricing.h"
 
 namespace model {
 namespace {
 
-constexpr std::chrono::milliseconds kLongestRetryWait = std::chrono::hours(1);
-// GDAX stamps orders with its own clock; an order sent at our time T may carry a slightly
-// earlier time when the clocks differ.
-constexpr std::chrono::minutes kClockSlack{5};
-// How much older than the earliest that could still be met an answered buy or an accounted sell
-// must be before it is forgotten: for messages that come out of order and clocks that differ.
+// How much older than the earliest time a look at the fills may start from an answered buy must
+// be before it is forgotten: for messages that come out of order and clocks that differ.
 constexpr std::chrono::hours kForgetMargin{1};
 
-// The fixed part of a filled order that a held market sells: 0.01 BTC or 0.02 ETH; other
-// currencies sell all.
-double HeldSize(Currency base, double size) {
-  if (base == Currency::BTC) return 0.01;
-  if (base == Currency::ETH) return 0.02;
-  return size;
+// GDAX's time of a fill, as its source shows it to the engine.
+BuyLedger::Shown ShownAt(net::Clock::TimePoint filled) {
+  return {filled.time_since_epoch(), 0};
 }
 
 }  // namespace
@@ -33,18 +28,20 @@ GdaxSellOrders::GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::
     : rest_(rest),
       report_(report),
       clock_(clock),
-      multiplier_(multiplier),
-      hold_(std::move(hold)),
-      retryPeriod_(std::max(retryPeriod, std::chrono::milliseconds(0))) {}
+      pauses_{std::max(retryPeriod, std::chrono::milliseconds(0)),
+              2 * std::max(retryPeriod, std::chrono::milliseconds(0))},
+      sells_(rest, report, clock, multiplier, std::move(hold), pauses_) {}
+
+bool GdaxSellOrders::Pending(const std::string& orderId) const {
+  return std::ranges::any_of(lookups_,
+                             [&](const Lookup& lookup) { return lookup.orderId == orderId; });
+}
 
 void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
-  if (answered_.contains(fill.OrderId)) return;
-  for (const Lookup& pending : lookups_) {
-    if (pending.orderId == fill.OrderId) return;
-  }
+  if (sells_.Answered(fill.OrderId) || Pending(fill.OrderId)) return;
   // A done message without a time is taken to be of now.
   const auto filled = fill.Time.IsZero() ? clock_.Now() : fill.Time.Time;
-  Lookup lookup{fill.OrderId, fill.ProductId, fill.Price, filled, {}, retryPeriod_};
+  Lookup lookup{fill.OrderId, fill.ProductId, fill.Price, filled, {}, 0};
   if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
 }
 
@@ -71,10 +68,18 @@ bool GdaxSellOrders::LookUpAndAnswer(const Lookup& lookup) {
 }
 
 void GdaxSellOrders::LookUpLater(Lookup lookup) {
-  lookup.due = clock_.Now() + lookup.wait;
-  lookup.wait = std::min(lookup.wait * 2,
-                         std::chrono::duration_cast<std::chrono::milliseconds>(kLongestRetryWait));
+  lookup.due = clock_.Now() + pauses_.After(++lookup.failures);
   lookups_.push_back(std::move(lookup));
+}
+
+void GdaxSellOrders::Answer(const std::string& id, const gdax::GdaxOrder& bought,
+                            const std::string& product, double price,
+                            net::Clock::TimePoint filled) {
+  // GDAX tells of a buy when it is done, with all it filled; told again (by the feed and over
+  // REST), the engine finds nothing more to sell for it.
+  const OwedSells::BuyFill fill{id,          product, price, bought.Size, BuyLedger::Amount::Total,
+                                ShownAt(filled)};
+  sells_.Answer({fill}, false, clock_.Steady(), {});
 }
 
 void GdaxSellOrders::CatchUp(net::Clock::TimePoint since) {
@@ -88,7 +93,7 @@ bool GdaxSellOrders::TryCatchUp() {
   auto fills = rest_.BuyFillsSince(*catchUpSince_);
   if (!fills) {
     report_.Error(fills.error());
-    catchUpDue_ = clock_.Now() + retryPeriod_;
+    catchUpDue_ = clock_.Now() + pauses_.first;
     return false;
   }
   catchUpSince_.reset();
@@ -103,69 +108,12 @@ bool GdaxSellOrders::TryCatchUp() {
   // The oldest fills come first, so the buys are answered in the order they were made.
   std::set<std::string> looked;
   for (auto fill = fills->rbegin(); fill != fills->rend(); ++fill) {
-    if (answered_.contains(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
-    bool pending = false;
-    for (const Lookup& lookup : lookups_) pending = pending || lookup.orderId == fill->OrderId;
-    if (pending) continue;
-    Lookup lookup{fill->OrderId, fill->ProductId, std::nullopt, lastFill[fill->OrderId], {},
-                  retryPeriod_};
+    if (sells_.Answered(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
+    if (Pending(fill->OrderId)) continue;
+    Lookup lookup{fill->OrderId, fill->ProductId, std::nullopt, lastFill[fill->OrderId], {}, 0};
     if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
   }
   return true;
-}
-
-void GdaxSellOrders::Answer(const std::string& id, const gdax::GdaxOrder& bought,
-                            const std::string& product, double price,
-                            net::Clock::TimePoint filled) {
-  if (!answered_.try_emplace(id, filled).second) return;
-  Debt debt;
-  debt.order.Type = "limit";
-  debt.order.Side = "sell";
-  debt.order.ProductId = product;
-  debt.order.Size = bought.Size;
-  if (hold_.HasMarket(product)) {
-    debt.order.Size = HeldSize(rest_.BaseCurrency(product), bought.Size);
-  }
-  debt.order.Price = pricing::Multiply(price, multiplier_, rest_.Precision(product));
-  debt.wait = retryPeriod_;
-  auto json = gdax::EncodeOrder(debt.order);
-  if (json) report_.NewSell(*json);
-  const bool placed = Attempt(debt);
-  // The notice follows the request, so that it does not delay the order.
-  if (json) report_.NewSellNotice(*json);
-  if (!placed) owed_.push_back(std::move(debt));
-}
-
-bool GdaxSellOrders::Attempt(Debt& debt) {
-  debt.attempted = clock_.Now();
-  auto placed = rest_.PostOrder(debt.order);
-  if (placed) {
-    accounted_.insert_or_assign(
-        placed->Id, placed->CreatedAt.IsZero() ? debt.attempted : placed->CreatedAt.Time);
-    return true;
-  }
-  report_.Error(placed.error());
-  debt.refused = placed.error().refused;
-  debt.due = debt.attempted + debt.wait;
-  debt.wait = std::min(debt.wait * 2,
-                       std::chrono::duration_cast<std::chrono::milliseconds>(kLongestRetryWait));
-  return false;
-}
-
-net::Result<bool> GdaxSellOrders::FoundOnExchange(const Debt& debt) {
-  auto sells = rest_.SellsSince(debt.order.ProductId, debt.attempted - kClockSlack);
-  if (!sells) return net::Fail(sells.error());
-  for (const gdax::GdaxOrder& sell : *sells) {
-    if (sell.Side == "sell" && sell.ProductId == debt.order.ProductId &&
-        sell.Price == debt.order.Price && sell.Size == debt.order.Size &&
-        sell.CreatedAt.Time >= debt.attempted - kClockSlack && !accounted_.contains(sell.Id)) {
-      accounted_.emplace(sell.Id, sell.CreatedAt.Time);
-      report_.Log("GDAX sell order " + sell.Id + " of " + sell.ProductId +
-                  " stands after all; it is not placed again");
-      return true;
-    }
-  }
-  return false;
 }
 
 void GdaxSellOrders::RetryDue() {
@@ -173,54 +121,28 @@ void GdaxSellOrders::RetryDue() {
   if (catchUpSince_ && catchUpDue_ <= now) (void)TryCatchUp();
   for (std::size_t i = 0; i < lookups_.size();) {
     Lookup& lookup = lookups_[i];
-    if (answered_.contains(lookup.orderId)) {
+    if (sells_.Answered(lookup.orderId)) {
       lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
     } else if (lookup.due > now) {
       ++i;
     } else if (LookUpAndAnswer(lookup)) {
       lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
-      lookup.due = now + lookup.wait;
-      lookup.wait = std::min(lookup.wait * 2, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  kLongestRetryWait));
+      lookup.due = now + pauses_.After(++lookup.failures);
       ++i;
     }
   }
-  for (auto debt = owed_.begin(); debt != owed_.end();) {
-    if (debt->due > now) {
-      ++debt;
-      continue;
-    }
-    if (!debt->refused) {
-      auto found = FoundOnExchange(*debt);
-      if (!found) {
-        report_.Error(found.error());
-        debt->due = now + retryPeriod_;
-        ++debt;
-        continue;
-      }
-      if (*found) {
-        debt = owed_.erase(debt);
-        continue;
-      }
-    }
-    if (Attempt(*debt)) {
-      debt = owed_.erase(debt);
-    } else {
-      ++debt;
-    }
-  }
+  sells_.Retry(clock_.Steady(), {});
 }
 
 void GdaxSellOrders::Forget(net::Clock::TimePoint since) {
   // A look at the fills that failed is made again from its own start.
   if (catchUpSince_) since = std::min(since, *catchUpSince_);
-  std::erase_if(answered_, [&](const auto& entry) { return entry.second < since - kForgetMargin; });
-  // A later look for a sell that a failed attempt placed after all goes back to that attempt.
-  net::Clock::TimePoint earliest = clock_.Now();
-  for (const Debt& debt : owed_) earliest = std::min(earliest, debt.attempted);
-  const auto before = earliest - kClockSlack - kForgetMargin;
-  std::erase_if(accounted_, [&](const auto& entry) { return entry.second < before; });
+  // Strictly older than the margin allows: one tick before it.
+  const BuyLedger::Shown horizon{
+      (since - kForgetMargin).time_since_epoch() - net::Clock::TimePoint::duration(1),
+      std::numeric_limits<std::uint64_t>::max()};
+  sells_.Forget(horizon, {});
 }
 
 void GdaxSellOrders::LogOwed() const {
@@ -228,10 +150,7 @@ void GdaxSellOrders::LogOwed() const {
     report_.Log("GDAX filled buy order " + lookup.orderId + " of " + lookup.product +
                 " not answered: the order could not be read");
   }
-  for (const Debt& debt : owed_) {
-    auto json = gdax::EncodeOrder(debt.order);
-    report_.Log("GDAX sell order still owed, not placed: " + json.value_or(debt.order.ProductId));
-  }
+  sells_.LogOwed();
 }
 
 }  // namespace model

@@ -4,6 +4,16 @@
 
 namespace model {
 
+gdax::GdaxOrder GdaxSellOrder(const SellOrder& sell) {
+  gdax::GdaxOrder order;
+  order.Type = "limit";
+  order.Side = "sell";
+  order.ProductId = sell.market;
+  order.Size = sell.quantity;
+  order.Price = sell.price;
+  return order;
+}
+
 void GdaxSellReport::Listening(std::string_view url) {
   const std::string text = "Listening to " + std::string(url) + "...";
   out_ << text << '\n';
@@ -18,17 +28,34 @@ void GdaxSellReport::UserMessage(std::string_view raw, bool worthNotice, const s
   if (auto sent = notifier_.Send(title, raw); !sent) net::Log(sent.error().message);
 }
 
-void GdaxSellReport::NewSell(std::string_view json) {
-  net::Log(json);
+void GdaxSellReport::NewSell(const SellOrder& sell) {
+  if (auto json = gdax::EncodeOrder(GdaxSellOrder(sell)); json) net::Log(*json);
 }
 
-void GdaxSellReport::NewSellNotice(std::string_view json) {
-  if (level_ != 0 && level_ != 1) (void)notifier_.Send("GDAX - New Sell", json);
+void GdaxSellReport::NewSellSent(const SellOrder& sell) {
+  if (level_ == 0 || level_ == 1) return;
+  if (auto json = gdax::EncodeOrder(GdaxSellOrder(sell)); json) {
+    (void)notifier_.Send("GDAX - New Sell", *json);
+  }
 }
 
 void GdaxSellReport::Error(const net::Error& error) {
   net::Log(error.message);
   if (level_ != 0) (void)notifier_.Send("GDAX - ERROR", error.message);
+}
+
+void GdaxSellReport::LogError(const net::Error& error) {
+  net::Log(error.message);
+}
+
+void GdaxSellReport::FoundStanding(const SellOrder& sell, const std::string& orderId) {
+  net::Log("GDAX sell order " + orderId + " of " + sell.market +
+           " stands after all; it is not placed again");
+}
+
+void GdaxSellReport::StillOwed(const SellOrder& sell) {
+  auto json = gdax::EncodeOrder(GdaxSellOrder(sell));
+  net::Log("GDAX sell order still owed, not placed: " + json.value_or(sell.market));
 }
 
 void GdaxSellReport::ErrorNotice(const net::Error& error) {

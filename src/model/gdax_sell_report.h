@@ -8,12 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "gdax/order.h"
 #include "model/poll_report.h"
+#include "model/sell/sell_report.h"
 #include "net/result.h"
 
 namespace model {
 
-class GdaxSellReport {
+// The order that GDAX is sent for `sell`: a limit sell of its size at its price.
+gdax::GdaxOrder GdaxSellOrder(const SellOrder& sell);
+
+class GdaxSellReport final : public SellReport {
  public:
   // `out` and `notifier` must outlive the report. `hasUserKey`: whether the user typed a
   // Pushover user key, without which feed messages are never sent as notices.
@@ -26,11 +31,17 @@ class GdaxSellReport {
   // call for a notice, which then goes out with `title` (a failed send goes to the log).
   void UserMessage(std::string_view raw, bool worthNotice, const std::string& title);
   // The sell order's JSON in the log.
-  void NewSell(std::string_view json);
+  void NewSell(const SellOrder& sell) override;
   // The same as a notice, at levels other than 0 and 1.
-  void NewSellNotice(std::string_view json);
+  void NewSellSent(const SellOrder& sell) override;
   // The error's text in the log and, at levels other than 0, as a notice.
-  void Error(const net::Error& error);
+  void Error(const net::Error& error) override;
+  // The error's text in the log only.
+  void LogError(const net::Error& error) override;
+  // "GDAX sell order <id> of <product> stands after all; it is not placed again" in the log.
+  void FoundStanding(const SellOrder& sell, const std::string& orderId) override;
+  // "GDAX sell order still owed, not placed: <the order's JSON>" in the log.
+  void StillOwed(const SellOrder& sell) override;
   // The error's text as a notice only, at levels other than 0, for an error that ends the loop
   // (the command logs it).
   void ErrorNotice(const net::Error& error);

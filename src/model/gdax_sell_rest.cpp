@@ -1,6 +1,7 @@
 #include "model/gdax_sell_rest.h"
 
 #include "model/exchanges.h"
+#include "model/gdax_sell_report.h"
 
 namespace model {
 
@@ -12,18 +13,24 @@ net::Result<gdax::GdaxOrder> GdaxSellRest::FetchOrder(const std::string& id) {
   return client_->FetchOrder(id);
 }
 
-net::Result<gdax::GdaxOrder> GdaxSellRest::PostOrder(const gdax::GdaxOrder& order) {
-  return client_->PostOrder(order);
+net::Result<PlacedSell> GdaxSellRest::PlaceSell(const SellOrder& sell) {
+  auto placed = client_->PostOrder(GdaxSellOrder(sell));
+  if (!placed) return net::Fail(std::move(placed.error()));
+  PlacedSell made{placed->Id, std::nullopt};
+  if (!placed->CreatedAt.IsZero()) made.made = placed->CreatedAt.Time;
+  return made;
 }
 
-net::Result<std::vector<gdax::GdaxOrder>> GdaxSellRest::SellsSince(const std::string& product,
-                                                                   net::Clock::TimePoint since) {
-  std::vector<gdax::GdaxOrder> sells;
+net::Result<std::vector<SeenSell>> GdaxSellRest::SellsSince(const std::string& product,
+                                                            net::Clock::TimePoint since) {
+  std::vector<SeenSell> sells;
   for (auto pager = client_->PageOrders("all"); pager.More();) {
     auto page = pager.FetchPage();
     if (!page) return net::Fail(page.error());
-    for (gdax::GdaxOrder& order : *page) {
-      if (order.Side == "sell" && order.ProductId == product) sells.push_back(std::move(order));
+    for (const gdax::GdaxOrder& order : *page) {
+      if (order.Side != "sell" || order.ProductId != product) continue;
+      sells.push_back(SeenSell{SeenSell::How::Listed, order.Id, order.ProductId, order.Size,
+                               order.Price, order.CreatedAt.Time});
     }
     // Newest first: the rest is older still.
     if (page->empty() || page->back().CreatedAt.Time < since) break;

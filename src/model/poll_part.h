@@ -1,7 +1,7 @@
 // What a polling sell loop needs from one exchange: the exchange's own part. The machinery (the
-// tick, the kept snapshots, the event lines, the notices, the pending sells) is written once in
-// poll_loop.h and poll_sell.h; an exchange adds only this: what to fetch, how to tell opened,
-// cancelled and filled orders apart, and how to place a sell order.
+// tick, the kept snapshots, the event lines, the notices) is written once in poll_loop.h and
+// poll_sell.h, and the sells owed in sell/owed_sells.h; an exchange adds only this: what to
+// fetch, how to tell opened, cancelled and filled orders apart, and how to place a sell order.
 #pragma once
 
 #include <string>

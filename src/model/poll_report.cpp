@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "net/json_writer.h"
 #include "net/log.h"
 #include "notify/levels.h"
 
@@ -17,6 +18,12 @@ std::string SixDecimals(double amount) {
   const int length = std::snprintf(text, sizeof text, "%.6f", amount);
   if (length < 0) return {};
   return std::string(text, std::min(sizeof text - 1, static_cast<std::size_t>(length)));
+}
+
+// "sell btceur 0.5 at 7350", for the log.
+std::string Describe(const SellOrder& sell) {
+  return "sell " + sell.market + " " + net::json::FormatNumber(sell.quantity) + " at " +
+         net::json::FormatNumber(sell.price);
 }
 
 }  // namespace
@@ -87,6 +94,15 @@ void PollReporter::Error(const net::Error& error) {
 
 void PollReporter::LogError(const net::Error& error) {
   net::Log(error.message);
+}
+
+void PollReporter::FoundStanding(const SellOrder& sell, const std::string& orderId) {
+  static_cast<void>(orderId);
+  net::Log(Describe(sell) + ": found on the exchange, not placed again");
+}
+
+void PollReporter::StillOwed(const SellOrder& sell) {
+  net::Log(Describe(sell) + ": not placed");
 }
 
 void PollReporter::Line(std::string_view tag, std::string_view json) {

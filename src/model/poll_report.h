@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/poll_part.h"
+#include "model/sell/sell_report.h"
 #include "net/result.h"
 
 namespace model {
@@ -21,7 +22,7 @@ class Notifier {
   virtual net::Status Send(std::string_view title, std::string_view message) = 0;
 };
 
-class PollReporter {
+class PollReporter final : public SellReport {
  public:
   // `name` heads every title, `out` takes the event lines; both must outlive the reporter.
   PollReporter(std::string name, std::int64_t level, std::ostream& out, Notifier& notifier);
@@ -36,9 +37,13 @@ class PollReporter {
   // for a fill with a known side).
   void Filled(const PolledFill& fill, bool needsSide);
   // The error's text in the log and, at levels other than 0, as a notice.
-  void Error(const net::Error& error);
+  void Error(const net::Error& error) override;
   // The error's text in the log only, for an error the user was told of recently.
-  void LogError(const net::Error& error);
+  void LogError(const net::Error& error) override;
+  // "sell <market> <quantity> at <price>: found on the exchange, not placed again" in the log.
+  void FoundStanding(const SellOrder& sell, const std::string& orderId) override;
+  // "sell <market> <quantity> at <price>: not placed" in the log.
+  void StillOwed(const SellOrder& sell) override;
 
  private:
   void Line(std::string_view tag, std::string_view json);

@@ -143,17 +143,36 @@ TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
   EXPECT_THAT(rig.log, HasSubstr("GDAX feed error: Authentication Failed"));
 }
 
-TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedQuantity) {
-  hold = {"ETH-BTC", "LTC-BTC"};
-  const std::string eth = gdax.AddOrder("ETH-BTC", "buy", "0.03", "1.5");
-  const std::string ltc = gdax.AddOrder("LTC-BTC", "buy", "0.004", "3");
-  auto status = Sell({{{Done(kUser, eth, "buy", "filled", "0.03", "ETH-BTC"),
-                        Done(kUser, ltc, "buy", "filled", "0.004", "LTC-BTC")}}});
+// A held market sells the smaller of its fixed slice and what the buy filled; one whose base has
+// no slice sells all.
+TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedSliceButNeverMoreThanWasBought) {
+  struct Case {
+    const char* product;
+    const char* price;
+    const char* size;
+    const char* sold;
+    const char* sellPrice;
+  } cases[] = {
+      {"ETH-BTC", "0.03", "1.5", "0.02", "0.0315"},   {"LTC-BTC", "0.004", "3", "3", "0.0042"},
+      {"BTC-EUR", "6000", "0.005", "0.005", "6300"},  {"BTC-EUR", "6100", "0.5", "0.01", "6405"},
+      {"ETH-EUR", "300", "0.015", "0.015", "315"},
+  };
+  hold = {"ETH-BTC", "LTC-BTC", "BTC-EUR", "ETH-EUR"};
+  std::vector<std::string> messages;
+  for (const Case& c : cases) {
+    const std::string id = gdax.AddOrder(c.product, "buy", c.price, c.size);
+    messages.push_back(Done(kUser, id, "buy", "filled", c.price, c.product));
+  }
+  auto status = Sell({{messages}});
   ASSERT_FALSE(status);
   const auto bodies = SellBodies();
-  ASSERT_EQ(bodies.size(), 2u);
-  EXPECT_THAT(bodies[0], AllOf(HasSubstr(R"("size":"0.02")"), HasSubstr(R"("price":"0.0315")")));
-  EXPECT_THAT(bodies[1], AllOf(HasSubstr(R"("size":"3")"), HasSubstr(R"("price":"0.0042")")));
+  ASSERT_EQ(bodies.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].product + std::string(" ") + cases[i].size);
+    EXPECT_THAT(bodies[i], AllOf(HasSubstr(R"("size":")" + std::string(cases[i].sold) + '"'),
+                                 HasSubstr(R"("price":")" + std::string(cases[i].sellPrice) + '"'),
+                                 HasSubstr(R"("product_id":")" + std::string(cases[i].product))));
+  }
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 

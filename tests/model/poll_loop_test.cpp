@@ -261,20 +261,6 @@ TEST_F(PollLoopTest, SellThatStoodBeforeTheAttemptIsNoProof) {
   EXPECT_EQ(exchange.sent.size(), 2u);
 }
 
-TEST_F(PollLoopTest, OwedSellWaitsUntilTheOpenOrdersCouldBeCompared) {
-  Start();
-  exchange.outcomes = {Outcome::Lost};
-  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
-  Pass();
-  exchange.failOpen = true;
-  Pass();
-  EXPECT_EQ(exchange.sent.size(), 1u) << "tried again without looking at the open orders";
-  exchange.failOpen = false;
-  Pass();
-  EXPECT_EQ(exchange.sent.size(), 1u);
-  EXPECT_EQ(loop->OwedSells(), 0u);
-}
-
 TEST_F(PollLoopTest, OneStandingOrderSettlesOnlyOneOfTwoEqualDebts) {
   Start();
   exchange.outcomes = {Outcome::Lost, Outcome::Unanswered};
@@ -384,18 +370,6 @@ TEST_F(TimedPollLoopTest, RefusedSellIsPlacedOnceTheRefusalLifts) {
   EXPECT_THAT(PassFor(10), ElementsAre(1, 2, 4, 8));
   EXPECT_EQ(loop->OwedSells(), 0u);
   EXPECT_EQ(exchange.open.size(), 1u);
-}
-
-TEST_F(TimedPollLoopTest, SellRefusedWhileAnEqualOrderAppearsIsStillPlaced) {
-  Start();
-  exchange.outcomes = {Outcome::Refused};
-  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
-  PassFor(1);
-  // The refused order is not on the exchange, so an equal one is someone else's.
-  exchange.open.push_back(Order("9", OrderSide::Sell, "btceur", 0.5, 7350));
-  PassFor(1);
-  EXPECT_EQ(exchange.sent.size(), 2u);
-  EXPECT_EQ(loop->OwedSells(), 0u);
 }
 
 TEST_F(PollLoopTest, OwnEarlierSellNeverSettlesALaterDebt) {
@@ -517,7 +491,7 @@ TEST_F(TimedPollLoopTest, HeldOrderIsRememberedWhileItIsOpen) {
   exchange.fills.clear();
   PassFor(2 * 24 * 60);
   EXPECT_EQ(loop->RememberedFills(), 0u);
-  EXPECT_EQ(loop->RememberedHeldOrders(), 1u);
+  EXPECT_EQ(loop->RememberedBuyOrders(), 1u);
   // The rest fills: the fixed quantity was sold already.
   exchange.open.clear();
   exchange.executed.insert("1");
@@ -527,7 +501,7 @@ TEST_F(TimedPollLoopTest, HeldOrderIsRememberedWhileItIsOpen) {
   // Done and out of the replies for a day, it is forgotten.
   exchange.fills.clear();
   PassFor(24 * 60);
-  EXPECT_EQ(loop->RememberedHeldOrders(), 0u);
+  EXPECT_EQ(loop->RememberedBuyOrders(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+#include "model/sell/owed_sells.h"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "pricing/pricing.h"
+
+namespace model {
+
+namespace {
+
+// Exchanges keep amounts to 8 decimals, which may round the sent quantity up by half a unit.
+constexpr double kAmountSlack = 1e-8;
+// The exchange stamps orders with its own clock; an order sent at our time T may carry a
+// slightly earlier time when the clocks differ.
+constexpr std::chrono::minutes kClockSlack{5};
+// How much older than the earliest attempt that a look could still concern a claimed order must
+// be before it is forgotten: for clocks that differ.
+constexpr std::chrono::hours kForgetMargin{1};
+// How often the user hears of a sell that is refused again and again.
+constexpr std::chrono::hours kNoticeEvery{1};
+
+}  // namespace
+
+OwedSells::OwedSells(SellDesk& desk, SellReport& report, net::Clock& clock, double multiplier,
+                     Markets hold, RetryPauses pauses)
+    : desk_(desk),
+      report_(report),
+      clock_(clock),
+      multiplier_(multiplier),
+      pauses_(pauses),
+      ledger_(std::move(hold)) {}
+
+void OwedSells::Answer(const std::vector<BuyFill>& fills, bool merge, Time now,
+                       const Standing& standing) {
+  const auto share = [&](const BuyFill& fill) {
+    return ledger_.Fill(fill.order, fill.market, fill.amount, fill.kind, fill.shown,
+                        [&] { return desk_.BaseCurrency(fill.market); });
+  };
+  std::vector<bool> merged(fills.size(), false);
+  for (std::size_t i = 0; i < fills.size(); ++i) {
+    if (merged[i]) continue;
+    const BuyFill& fill = fills[i];
+    pricing::Decimal quantity = share(fill);
+    for (std::size_t j = i + 1; j < fills.size() && merge; ++j) {
+      const BuyFill& later = fills[j];
+      if (!merged[j] && later.market == fill.market && later.price == fill.price) {
+        quantity += share(later);
+        merged[j] = true;
+      }
+    }
+    // A buy order whose share is sold already gets nothing more.
+    if (!quantity.IsPositive()) continue;
+    const double price =
+        pricing::Multiply(fill.price, multiplier_, desk_.Precision(fill.market));
+    Place(SellOrder{fill.market, quantity.ToDouble(), price}, now, standing);
+  }
+}
+
+void OwedSells::Place(SellOrder sell, Time now, const Standing& standing) {
+  report_.NewSell(sell);
+  Debt debt;
+  debt.sell = sell;
+  Attempt(std::move(debt), now, standing);
+  // After the request, so that telling of it does not delay the order.
+  report_.NewSellSent(sell);
+}
+
+void OwedSells::Attempt(Debt debt, Time now, const Standing& standing) {
+  // Only a look on request compares the exchange's times with the attempt's.
+  if (desk_.LooksOnRequest()) debt.triedAt = clock_.Now();
+  auto placed = desk_.PlaceSell(debt.sell);
+  if (placed) {
+    // Seen later, the loop's own order is no sign of an earlier lost attempt.
+    claimed_.insert_or_assign(placed->id, placed->made ? placed->made : debt.triedAt);
+    return;
+  }
+  if (placed.error().refused) {
+    Refused(debt, placed.error(), now);
+  } else {
+    report_.Error(placed.error());
+    debt.refused = false;
+    debt.standingBefore = standing;
+    debt.openCompared = debt.executedCompared = false;
+    // Each look on request is a request too: an exchange that does not answer is asked at
+    // growing intervals, not at every turn of the loop.
+    if (desk_.LooksOnRequest()) debt.due = now + pauses_.After(++debt.failures);
+  }
+  owed_.push_back(std::move(debt));
+}
+
+void OwedSells::Refused(Debt& debt, const net::Error& error, Time now) {
+  debt.refused = true;
+  debt.due = now + pauses_.After(++debt.failures);
+  if (!debt.told || now - debt.toldAt >= kNoticeEvery) {
+    report_.Error(error);
+    debt.told = true;
+    debt.toldAt = now;
+  } else {
+    report_.LogError(error);
+  }
+}
+
+bool OwedSells::Fits(const Debt& debt, const SeenSell& seen) const {
+  const SellOrder& owed = debt.sell;
+  if (seen.market != owed.market) return false;
+  // A sell is executed at its limit price or better; listed or open it shows its limit price.
+  if (seen.how == SeenSell::How::Executed ? seen.price < owed.price : seen.price != owed.price) {
+    return false;
+  }
+  // Listed with its whole size it shows what was sent; open or executed a part of that.
+  if (seen.how == SeenSell::How::Listed ? seen.amount != owed.quantity
+                                        : seen.amount > owed.quantity + kAmountSlack) {
+    return false;
+  }
+  if (seen.made && debt.triedAt && *seen.made < *debt.triedAt - kClockSlack) return false;
+  return !debt.standingBefore.contains(seen.id) && !claimed_.contains(seen.id);
+}
+
+std::vector<bool> OwedSells::Match(const std::vector<const Debt*>& debts,
+                                   const std::vector<SeenSell>& seen) {
+  // A limit sell is executed at its price or better, so one execution may fit several debts. The
+  // debts are matched from the highest price down, each to the lowest-priced sighting that fits
+  // it: an execution at a high price is left for the debt that only it can answer. Matched in
+  // the order the exchange lists them instead, a debt at a low price could take the execution of
+  // the sell placed for one at a higher price, and that debt would be placed a second time.
+  std::vector<std::size_t> byPrice;
+  for (std::size_t i = 0; i < debts.size(); ++i) byPrice.push_back(i);
+  std::ranges::stable_sort(byPrice, std::greater<>{},
+                           [&](std::size_t i) { return debts[i]->sell.price; });
+  std::vector<bool> settled(debts.size(), false);
+  for (const std::size_t i : byPrice) {
+    const SeenSell* best = nullptr;
+    for (const SeenSell& sighting : seen) {
+      if (Fits(*debts[i], sighting) && (best == nullptr || sighting.price < best->price)) {
+        best = &sighting;
+      }
+    }
+    if (best == nullptr) continue;
+    claimed_.insert_or_assign(best->id, best->made);
+    report_.FoundStanding(debts[i]->sell, best->id);
+    settled[i] = true;
+  }
+  return settled;
+}
+
+void OwedSells::Compared(const std::vector<SeenSell>& seen, bool open) {
+  std::vector<const Debt*> candidates;
+  for (Debt& debt : owed_) {
+    (open ? debt.openCompared : debt.executedCompared) = true;
+    // A refused order is not on the exchange; whatever matches it is some other order.
+    if (!debt.refused) candidates.push_back(&debt);
+  }
+  const std::vector<bool> settled = Match(candidates, seen);
+  std::set<const Debt*> gone;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (settled[i]) gone.insert(candidates[i]);
+  }
+  std::vector<Debt> waiting;
+  for (Debt& debt : owed_) {
+    if (!gone.contains(&debt)) waiting.push_back(std::move(debt));
+  }
+  owed_ = std::move(waiting);
+}
+
+void OwedSells::SeeOpened(const std::vector<SeenSell>& opened) {
+  Compared(opened, true);
+}
+
+void OwedSells::SeeExecuted(const std::vector<SeenSell>& executed) {
+  Compared(executed, false);
+}
+
+net::Result<bool> OwedSells::LookFor(const Debt& debt) {
+  const net::Clock::TimePoint since = debt.triedAt.value_or(clock_.Now()) - kClockSlack;
+  auto sells = desk_.SellsSince(debt.sell.market, since);
+  if (!sells) return net::Fail(sells.error());
+  return Match({&debt}, *sells)[0];
+}
+
+void OwedSells::Retry(Time now, const Standing& standing) {
+  std::vector<Debt> due;
+  std::vector<Debt> waiting;
+  for (Debt& debt : owed_) {
+    // A loop that shows the engine what it sees has looked once both compares were made.
+    const bool ready = debt.refused || desk_.LooksOnRequest()
+                           ? debt.due <= now
+                           : debt.openCompared && debt.executedCompared;
+    (ready ? due : waiting).push_back(std::move(debt));
+  }
+  owed_ = std::move(waiting);
+  for (Debt& debt : due) {
+    if (!debt.refused && desk_.LooksOnRequest()) {
+      auto found = LookFor(debt);
+      if (!found) {
+        report_.Error(found.error());
+        debt.due = now + pauses_.first;
+        owed_.push_back(std::move(debt));
+        continue;
+      }
+      if (*found) continue;
+    }
+    Attempt(std::move(debt), now, standing);
+  }
+}
+
+void OwedSells::Forget(BuyLedger::Shown horizon, const Standing& open) {
+  ledger_.Forget(horizon, open);
+  // Only a look on request dates what it finds. A later look for an order that a failed attempt
+  // placed after all goes back to that attempt.
+  if (!desk_.LooksOnRequest()) return;
+  net::Clock::TimePoint earliest = clock_.Now();
+  for (const Debt& debt : owed_) {
+    if (debt.triedAt) earliest = std::min(earliest, *debt.triedAt);
+  }
+  const auto before = earliest - kClockSlack - kForgetMargin;
+  std::erase_if(claimed_, [&](const auto& entry) { return entry.second && *entry.second < before; });
+}
+
+void OwedSells::LogOwed() const {
+  for (const Debt& debt : owed_) report_.StillOwed(debt.sell);
+}
+
+}  // namespace model
