@@ -23,7 +23,9 @@ if(TARGET dipharvester-sim)
         COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
           --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
           --exchange ${exchange} --case ${case})
-      set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+      # The command tests start a simulator each, so that none depends on another's leftovers,
+      # and run the sell loop twice: on a loaded machine they need more than two minutes.
+      set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
       # These runs take longest (seconds of the sell loop's passes each): a high cost makes ctest
       # start them first, beside the short tests, instead of last and alone.
       if(case STREQUAL "faults")
