@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command/book_view.h"
-#include "model/exchanges.h"
+#include "model/market.h"
 #include "model/stop.h"
 #include "pricing/pricing.h"
 

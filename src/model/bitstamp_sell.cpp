@@ -6,7 +6,7 @@
 #include "bitstamp/client.h"
 #include "bitstamp/endpoint.h"
 #include "empty/conv.h"
-#include "model/exchanges.h"
+#include "model/market.h"
 
 namespace model {
 

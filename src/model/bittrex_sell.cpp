@@ -6,7 +6,7 @@
 #include "bittrex/client.h"
 #include "bittrex/endpoint.h"
 #include "model/bittrex.h"
-#include "model/exchanges.h"
+#include "model/market.h"
 #include "model/poll_report.h"
 #include "net/json_writer.h"
 #include "net/log.h"

@@ -56,9 +56,6 @@ class BittrexSellPart final : public PollPart {
   // the last renewal pass, renews the open orders that are 14 days old.
   void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop) override;
 
-  // Renewed orders that were cancelled and still wait to be placed again.
-  std::size_t OwedRenewals() const { return owed_.size(); }
-
  private:
   // An order that was cancelled for its renewal and is owed its placing again.
   struct Renewal {

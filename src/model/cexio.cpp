@@ -11,7 +11,7 @@
 #include "model/cexio_sell.h"
 #include "model/client_value.h"
 #include "model/credentials.h"
-#include "model/exchanges.h"
+#include "model/currency.h"
 #include "model/ladder_reconcile.h"
 #include "model/poll_sell.h"
 #include "net/secret.h"

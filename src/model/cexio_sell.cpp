@@ -6,7 +6,7 @@
 #include "cexio/client.h"
 #include "cexio/endpoint.h"
 #include "model/cexio.h"
-#include "model/exchanges.h"
+#include "model/currency.h"
 #include "pricing/decimal.h"
 
 namespace model {

@@ -13,4 +13,7 @@ inline constexpr std::array<std::string_view, 10> CurrencyString{
 // The currency's code, or "" for None.
 std::string_view String(Currency currency);
 
+// The currency whose code equals `data` with case folded ("btc" is BTC); None when there is none.
+Currency NewCurrency(std::string_view data);
+
 }  // namespace model

@@ -1,5 +1,5 @@
 // The exchange table in code: one row per supported exchange, with the addresses in effect for
-// this run (the defaults or their environment overrides), and the case-blind name look-ups.
+// this run (the defaults or their environment overrides), and the case-blind name look-up.
 #include "model/exchanges.h"
 
 #include "bitstamp/endpoint.h"
@@ -10,42 +10,12 @@
 #include "model/bittrex.h"
 #include "model/cexio.h"
 #include "model/gdax.h"
+#include "model/fold.h"
 #include "net/json_writer.h"
 
 namespace model {
 
 namespace {
-
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether `input` equals the ASCII text `ascii` under simple Unicode case folding. Besides the
-// ASCII letters only two code points fold to an ASCII letter: U+212A KELVIN SIGN to k and
-// U+017F LATIN SMALL LETTER LONG S to s. Every other non-ASCII byte, and so every invalid UTF-8
-// sequence, makes the texts differ.
-bool EqualFold(std::string_view input, std::string_view ascii) {
-  std::size_t i = 0;
-  for (const char want : ascii) {
-    if (i >= input.size()) return false;
-    const std::string_view rest = input.substr(i);
-    char folded = 0;
-    if (static_cast<unsigned char>(rest[0]) < 0x80) {
-      folded = LowerAscii(rest[0]);
-      i += 1;
-    } else if (rest.starts_with("\xE2\x84\xAA")) {
-      folded = 'k';
-      i += 3;
-    } else if (rest.starts_with("\xC5\xBF")) {
-      folded = 's';
-      i += 2;
-    } else {
-      return false;
-    }
-    if (folded != LowerAscii(want)) return false;
-  }
-  return i == input.size();
-}
 
 ExchangeInfo GdaxInfo(const net::Endpoints& e) {
   return {.Name = "GDAX",
@@ -120,20 +90,6 @@ net::Result<std::string> EncodeExchanges(const Exchanges& exchanges) {
   }
   w.EndArray();
   return w.Take();
-}
-
-Currency NewCurrency(std::string_view data) {
-  for (std::size_t i = 1; i < CurrencyString.size(); ++i) {
-    if (EqualFold(data, CurrencyString[i])) return static_cast<Currency>(i);
-  }
-  return Currency::None;
-}
-
-Currency GetCurrency(const std::vector<Market>& markets, std::string_view market) {
-  for (const Market& m : markets) {
-    if (m.Name == market) return m.Base;
-  }
-  return Currency::None;
 }
 
 }  // namespace model

@@ -1,11 +1,10 @@
-// The table of the four supported exchanges, and the currency look-ups.
+// The table of the four supported exchanges.
 #pragma once
 
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "model/currency.h"
 #include "model/exchange.h"
 #include "model/market.h"
 #include "model/services.h"
@@ -24,11 +23,5 @@ Exchanges NewExchanges(const Services& services);
 
 // The table as compact JSON: [{"name":..,"url":..,"rest":{..},"websocket":{..},"country":..},..].
 net::Result<std::string> EncodeExchanges(const Exchanges& exchanges);
-
-// The currency whose code equals `data` with case folded ("btc" is BTC); None when there is none.
-Currency NewCurrency(std::string_view data);
-
-// The base currency of the first market named exactly `market`; None when there is none.
-Currency GetCurrency(const std::vector<Market>& markets, std::string_view market);
 
 }  // namespace model

@@ -10,7 +10,7 @@
 #include "model/aggregate.h"
 #include "model/client_value.h"
 #include "model/credentials.h"
-#include "model/exchanges.h"
+#include "model/currency.h"
 #include "model/gdax_sell_run.h"
 #include "model/ladder_reconcile.h"
 #include "net/secret.h"

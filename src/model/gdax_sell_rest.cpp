@@ -1,6 +1,6 @@
 #include "model/gdax_sell_rest.h"
 
-#include "model/exchanges.h"
+#include "model/market.h"
 #include "model/gdax_sell_report.h"
 
 namespace model {

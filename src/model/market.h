@@ -24,4 +24,7 @@ class Markets : public std::vector<std::string> {
   bool HasMarket(std::string_view market) const;
 };
 
+// The base currency of the first market named exactly `market`; None when there is none.
+Currency GetCurrency(const std::vector<Market>& markets, std::string_view market);
+
 }  // namespace model
