@@ -12,7 +12,7 @@
 
 #include "command/buy.h"
 #include "command/buy_every.h"
-#include "command_fixture.h"
+#include "command/command_fixture.h"
 #include "notify/endpoint.h"
 #include "support/fake_pushover.h"
 #include "support/test_tls.h"

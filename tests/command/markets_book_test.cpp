@@ -6,7 +6,7 @@
 
 #include "command/book.h"
 #include "command/markets.h"
-#include "command_fixture.h"
+#include "command/command_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "command/order.h"
 #include "command/profits.h"
 #include "command/sell.h"
-#include "command_fixture.h"
+#include "command/command_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "command_fixture.h"
+#include "command/command_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "command/profits.h"
 #include "command/sell.h"
-#include "command_fixture.h"
+#include "command/command_fixture.h"
 
 namespace {
 

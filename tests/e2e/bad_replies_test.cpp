@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 
 namespace {
 

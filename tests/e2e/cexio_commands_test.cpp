@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 #include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/fake_cexio.h"

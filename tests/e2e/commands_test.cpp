@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 
 #include <gmock/gmock.h>
 

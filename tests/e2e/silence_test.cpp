@@ -20,7 +20,7 @@
 #include "command/registry.h"
 #include "model/exchanges.h"
 #include "notify/endpoint.h"
-#include "program_fixture.h"
+#include "e2e/program_fixture.h"
 #include "support/fake_bitstamp.h"
 
 namespace {

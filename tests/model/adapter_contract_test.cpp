@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bitstamp_rig.h"
-#include "bittrex_rig.h"
-#include "cexio_rig.h"
-#include "gdax_rig.h"
+#include "model/bitstamp_rig.h"
+#include "model/bittrex_rig.h"
+#include "model/cexio_rig.h"
+#include "model/gdax_rig.h"
 
 namespace modeltest {
 namespace {

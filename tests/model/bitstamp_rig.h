@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter_rig.h"
+#include "model/adapter_rig.h"
 #include "bitstamp/client.h"
 #include "bitstamp/endpoint.h"
 #include "model/bitstamp.h"

@@ -11,7 +11,7 @@
 #include "bitstamp/client.h"
 #include "bitstamp/endpoint.h"
 #include "model/bitstamp.h"
-#include "sell_rig.h"
+#include "model/sell_rig.h"
 #include "support/fake_bitstamp.h"
 
 namespace {

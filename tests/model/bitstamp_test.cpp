@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bitstamp/endpoint.h"
-#include "bitstamp_rig.h"
+#include "model/bitstamp_rig.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter_rig.h"
+#include "model/adapter_rig.h"
 #include "bittrex/client.h"
 #include "bittrex/endpoint.h"
 #include "model/bittrex.h"

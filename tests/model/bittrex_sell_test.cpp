@@ -13,7 +13,7 @@
 #include "bittrex/endpoint.h"
 #include "bittrex/time.h"
 #include "model/bittrex.h"
-#include "sell_rig.h"
+#include "model/sell_rig.h"
 #include "support/fake_bittrex.h"
 
 namespace {

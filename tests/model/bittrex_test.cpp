@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bittrex_rig.h"
+#include "model/bittrex_rig.h"
 
 namespace {
 

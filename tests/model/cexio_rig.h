@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter_rig.h"
+#include "model/adapter_rig.h"
 #include "cexio/client.h"
 #include "cexio/endpoint.h"
 #include "model/cexio.h"

@@ -12,7 +12,7 @@
 #include "cexio/client.h"
 #include "cexio/endpoint.h"
 #include "model/cexio.h"
-#include "sell_rig.h"
+#include "model/sell_rig.h"
 #include "support/fake_cexio.h"
 
 namespace {

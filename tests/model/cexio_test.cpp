@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cexio_rig.h"
+#include "model/cexio_rig.h"
 
 namespace {
 

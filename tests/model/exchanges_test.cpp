@@ -6,7 +6,9 @@
 
 #include "bitstamp/endpoint.h"
 #include "gdax/endpoint.h"
+#include "model/currency.h"
 #include "model/endpoints.h"
+#include "model/market.h"
 #include "support/exchange_table_json.h"
 
 namespace {

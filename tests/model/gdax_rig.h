@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter_rig.h"
+#include "model/adapter_rig.h"
 #include "gdax/client.h"
 #include "gdax/endpoint.h"
 #include "model/gdax.h"

@@ -15,7 +15,7 @@
 
 #include "gdax/client.h"
 #include "gdax/endpoint.h"
-#include "gdax_rig.h"
+#include "model/gdax_rig.h"
 
 namespace {
 

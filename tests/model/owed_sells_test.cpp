@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "fake_poll_part.h"
+#include "model/fake_poll_part.h"
 #include "gdax/endpoint.h"
 #include "gdax/feed_message.h"
 #include "gdax/order.h"

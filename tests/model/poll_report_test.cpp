@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_poll_part.h"
+#include "model/fake_poll_part.h"
 #include "support/text_lines.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_poll_part.h"
-#include "sell_rig.h"
+#include "model/fake_poll_part.h"
+#include "model/sell_rig.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/poll_part.h"
-#include "sell_rig.h"
+#include "model/sell_rig.h"
 
 namespace {
 
