@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "model/poll_report.h"
+#include "model/sell/poll_report.h"
 #include "notify/pushover.h"
 
 namespace model {

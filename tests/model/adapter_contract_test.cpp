@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "model/bitstamp_rig.h"
-#include "model/bittrex_rig.h"
-#include "model/cexio_rig.h"
-#include "model/gdax_rig.h"
+#include "model/bitstamp/rig.h"
+#include "model/bittrex/rig.h"
+#include "model/cexio/rig.h"
+#include "model/gdax/rig.h"
 
 namespace modeltest {
 namespace {

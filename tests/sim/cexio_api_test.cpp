@@ -17,8 +17,8 @@
 
 #include "cexio/client.h"
 #include "cexio/endpoint.h"
-#include "model/cexio.h"
-#include "model/cexio_sell.h"
+#include "model/cexio/adapter.h"
+#include "model/cexio/sell_part.h"
 #include "model/services.h"
 #include "sim/cexio/wire.h"
 #include "sim/event_log.h"

@@ -1,0 +1,111 @@
+#include "model/bitstamp/sell_part.h"
+
+#include <cctype>
+#include <utility>
+
+#include "bitstamp/client.h"
+#include "bitstamp/endpoint.h"
+#include "empty/conv.h"
+#include "model/market.h"
+
+namespace model {
+
+namespace {
+
+// The open-order lists name the market as "BTC/EUR"; requests and transactions as "btceur".
+std::string MarketName(std::string_view currencyPair) {
+  std::string name;
+  for (const char c : currencyPair) {
+    if (c != '/') name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return name;
+}
+
+// A transaction is known by its own "id"; one without an id by its whole record.
+std::string FillKey(const bitstamp::Transaction& transaction,
+                    const net::Result<std::string>& json) {
+  if (const net::json::Value* id = transaction.Value().Find("id"); id != nullptr) {
+    if (std::string text = empty::AsString(*id); !text.empty()) return "id:" + text;
+  }
+  return "record:" + (json ? *json : std::string());
+}
+
+}  // namespace
+
+BitstampSellPart::BitstampSellPart(Exchange& adapter, const Services& services)
+    : adapter_(adapter), services_(services), markets_(adapter.GetMarkets()) {}
+
+BitstampSellPart::~BitstampSellPart() = default;
+
+std::vector<std::string> BitstampSellPart::CredentialNames() const {
+  return {"API key", "API secret", "Bitstamp customer ID"};
+}
+
+void BitstampSellPart::SetCredentials(const std::vector<std::string>& answers) {
+  const auto answer = [&](std::size_t i) {
+    return i < answers.size() ? answers[i] : std::string();
+  };
+  net::Clock& clock = ClockOf(services_);
+  client_ =
+      std::make_unique<bitstamp::Client>(services_.endpoints[bitstamp::kRestEndpoint], answer(0),
+                                         answer(1), answer(2), services_.http, clock);
+}
+
+net::Result<std::vector<PolledOrder>> BitstampSellPart::FetchOpen() {
+  auto open = client_->GetOpenOrders();
+  if (!open) return net::Fail(std::move(open.error()));
+  std::vector<PolledOrder> orders;
+  orders.reserve(open->size());
+  for (const bitstamp::Order& order : *open) {
+    orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Side()),
+                                 MarketName(order.CurrencyPair), order.Amount, order.Price,
+                                 bitstamp::EncodeOrder(order)});
+  }
+  return orders;
+}
+
+net::Result<std::vector<bool>> BitstampSellPart::WereExecuted(
+    const std::vector<PolledOrder>& gone) {
+  // An order with a transaction in the history was executed, at least in part.
+  auto history = client_->GetUserTransactions();
+  if (!history) return net::Fail(std::move(history.error()));
+  std::vector<bool> executed;
+  executed.reserve(gone.size());
+  for (const PolledOrder& order : gone) executed.push_back(history->IndexByOrderId(order.id) >= 0);
+  return executed;
+}
+
+net::Result<std::vector<PolledFill>> BitstampSellPart::FetchFills() {
+  auto history = client_->GetUserTransactions();
+  if (!history) return net::Fail(std::move(history.error()));
+  std::vector<PolledFill> fills;
+  for (const bitstamp::Transaction& transaction : *history) {
+    // Deposits and withdrawals belong to no order.
+    std::string orderId = transaction.OrderId();
+    if (orderId.empty()) continue;
+    auto json = bitstamp::EncodeTransaction(transaction);
+    std::string key = FillKey(transaction, json);
+    fills.push_back(PolledFill{std::move(key), std::move(orderId), NewOrderSide(transaction.Side()),
+                               transaction.Market(), transaction.Amount(), transaction.Price(),
+                               std::move(json)});
+  }
+  return fills;
+}
+
+net::Result<std::string> BitstampSellPart::PlaceSell(const std::string& market, double quantity,
+                                                     double price) {
+  auto placed = client_->SellLimitOrder(market, quantity, price);
+  if (!placed) return net::Fail(std::move(placed.error()));
+  return placed->Id;
+}
+
+int BitstampSellPart::Precision(const std::string& market) {
+  // The adapter reads the precision from its table and never uses the client.
+  return adapter_.GetPrec(Client{}, market);
+}
+
+Currency BitstampSellPart::BaseCurrency(const std::string& market) {
+  return GetCurrency(markets_, market);
+}
+
+}  // namespace model

@@ -1,0 +1,207 @@
+#include "model/bittrex/sell_part.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "bittrex/client.h"
+#include "bittrex/endpoint.h"
+#include "model/bittrex/adapter.h"
+#include "model/market.h"
+#include "model/sell/poll_report.h"
+#include "net/json_writer.h"
+#include "net/log.h"
+
+namespace model {
+
+namespace {
+
+// Bittrex keeps amounts to 8 decimals, which may round a sent quantity up by half a unit.
+constexpr double kAmountSlack = 1e-8;
+
+// "renew buy BTC-LTC 1.5 at 0.0123", for the log.
+std::string Describe(OrderSide side, const std::string& market, double quantity, double limit) {
+  return "renew " + std::string(String(side)) + " " + market + " " +
+         net::json::FormatNumber(quantity) + " at " + net::json::FormatNumber(limit);
+}
+
+}  // namespace
+
+BittrexSellPart::BittrexSellPart(Bittrex& adapter, const Services& services)
+    : adapter_(adapter), services_(services) {}
+
+BittrexSellPart::~BittrexSellPart() {
+  // The loop has ended: the user places by hand what the renewal still owes.
+  for (const Renewal& renewal : owed_) {
+    net::Log(Describe(renewal.side, renewal.market, renewal.quantity, renewal.limit) +
+             ": not placed");
+  }
+}
+
+std::vector<std::string> BittrexSellPart::CredentialNames() const {
+  return {"API key", "API secret"};
+}
+
+void BittrexSellPart::SetCredentials(const std::vector<std::string>& answers) {
+  const auto answer = [&](std::size_t i) {
+    return i < answers.size() ? answers[i] : std::string();
+  };
+  net::Clock& clock = ClockOf(services_);
+  client_ = std::make_unique<bittrex::BittrexClient>(services_.endpoints[bittrex::kRestEndpoint],
+                                                     answer(0), answer(1), services_.http, clock);
+  // The loop starts listening now: the first renewal pass comes an hour later.
+  renewedAt_ = clock.Now();
+}
+
+net::Result<std::vector<PolledOrder>> BittrexSellPart::FetchOpen() {
+  auto open = client_->GetOpenOrders();
+  if (!open) return net::Fail(std::move(open.error()));
+  std::vector<PolledOrder> orders;
+  open_.clear();
+  for (const bittrex::BittrexOrder& order : *open) {
+    const OrderSide side = SideOf(order.OrderType);
+    orders.push_back(PolledOrder{order.OrderUuid, side, order.Exchange, order.QuantityRemaining,
+                                 order.Limit, bittrex::EncodeOrder(order)});
+    open_.push_back(Listed{order.OrderUuid, side, order.Exchange, order.Quantity, order.Limit});
+  }
+  for (Renewal& renewal : owed_) renewal.openSeen = true;
+  return orders;
+}
+
+net::Result<std::vector<bool>> BittrexSellPart::WereExecuted(const std::vector<PolledOrder>& gone) {
+  // An order that left the open list for the history was closed by a trade (or its remains were
+  // cancelled); the fills report it. One that is not in the history was cancelled.
+  auto history = client_->GetOrderHistory();
+  if (!history) return net::Fail(std::move(history.error()));
+  std::vector<bool> executed;
+  executed.reserve(gone.size());
+  for (const PolledOrder& order : gone) executed.push_back(history->indexByUuid(order.id) >= 0);
+  return executed;
+}
+
+net::Result<std::vector<PolledFill>> BittrexSellPart::FetchFills() {
+  auto history = client_->GetOrderHistory();
+  if (!history) return net::Fail(std::move(history.error()));
+  std::vector<PolledFill> fills;
+  history_.clear();
+  for (const bittrex::BittrexOrder& order : *history) {
+    const OrderSide side = SideOf(order.OrderType);
+    // A closed order answers what of it was executed: an order cancelled in part sold only its
+    // executed part, and one cancelled before any trade nothing, so it goes without a side.
+    const double executed = std::max(0.0, order.Quantity - order.QuantityRemaining);
+    fills.push_back(PolledFill{"uuid:" + order.OrderUuid, order.OrderUuid,
+                               executed > 0 ? side : OrderSide::None, order.Exchange, executed,
+                               order.Limit, bittrex::EncodeOrder(order)});
+    history_.push_back(Listed{order.OrderUuid, side, order.Exchange, order.Quantity, order.Limit});
+  }
+  for (Renewal& renewal : owed_) renewal.historySeen = true;
+  return fills;
+}
+
+net::Result<std::string> BittrexSellPart::PlaceSell(const std::string& market, double quantity,
+                                                    double price) {
+  return client_->SellLimit(market, quantity, price);
+}
+
+int BittrexSellPart::Precision(const std::string& market) {
+  return adapter_.GetPrec(Client{}, market);
+}
+
+Currency BittrexSellPart::BaseCurrency(const std::string& market) {
+  // Read afresh for every held sell; when the list cannot be read the currency is unknown, and
+  // the whole quantity is sold.
+  return GetCurrency(adapter_.GetMarkets(), market);
+}
+
+void BittrexSellPart::AfterPass(PollReporter& report, net::Clock& clock,
+                                const net::StopToken& stop) {
+  retryOwed(report);
+  if (clock.Now() - renewedAt_ <= kRenewEvery) return;
+  if (!renewOld(report, clock, stop)) return;
+  renewedAt_ = clock.Now();
+}
+
+bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
+                               const net::StopToken& stop) {
+  const std::vector<Listed> open = open_;
+  for (const Listed& order : open) {
+    if (order.side == OrderSide::None) continue;
+    auto detail = client_->GetOrder(order.uuid);
+    if (!detail) {
+      report.Error(detail.error());
+      continue;
+    }
+    // An order whose opening time cannot be read is left as it stands.
+    auto opened = bittrex::ParseTime(detail->Opened);
+    if (!opened) {
+      report.Error(opened.error());
+      continue;
+    }
+    if (clock.Now() - *opened < kRenewAge) continue;
+    // Placed again only once the cancel went through, so the user never holds the order twice.
+    if (auto cancelled = client_->Cancel(order.uuid); !cancelled) {
+      report.Error(cancelled.error());
+      continue;
+    }
+    const bool waited = clock.WaitUntil(clock.Now() + kRenewPause, stop);
+    // What was left of the order is placed again at its limit, also when a stop cut the pause
+    // short: a cancelled order is never left unplaced.
+    Renewal renewal;
+    renewal.side = order.side;
+    renewal.market = detail->Exchange;
+    renewal.quantity = detail->QuantityRemaining;
+    renewal.limit = detail->Limit;
+    place(report, std::move(renewal));
+    if (!waited) return false;
+  }
+  return true;
+}
+
+void BittrexSellPart::place(PollReporter& report, Renewal renewal) {
+  auto placed = renewal.side == OrderSide::Buy
+                    ? client_->BuyLimit(renewal.market, renewal.quantity, renewal.limit)
+                    : client_->SellLimit(renewal.market, renewal.quantity, renewal.limit);
+  if (placed) return;
+  report.Error(placed.error());
+  // The request may have reached Bittrex all the same; what the next reads show decides.
+  renewal.openBefore.clear();
+  renewal.historyBefore.clear();
+  for (const Listed& order : open_) renewal.openBefore.insert(order.uuid);
+  for (const Listed& order : history_) renewal.historyBefore.insert(order.uuid);
+  renewal.openSeen = renewal.historySeen = false;
+  owed_.push_back(std::move(renewal));
+}
+
+bool BittrexSellPart::appeared(const Renewal& renewal) {
+  const auto matches = [&](const Listed& order, const std::set<std::string>& before) {
+    return order.side == renewal.side && order.market == renewal.market &&
+           order.limit == renewal.limit && order.quantity <= renewal.quantity + kAmountSlack &&
+           !before.contains(order.uuid) && !settledBy_.contains(order.uuid);
+  };
+  for (const std::vector<Listed>* list : {&open_, &history_}) {
+    const auto& before = list == &open_ ? renewal.openBefore : renewal.historyBefore;
+    for (const Listed& order : *list) {
+      if (!matches(order, before)) continue;
+      settledBy_.insert(order.uuid);
+      net::Log(Describe(renewal.side, renewal.market, renewal.quantity, renewal.limit) +
+               ": found on the exchange, not placed again");
+      return true;
+    }
+  }
+  return false;
+}
+
+void BittrexSellPart::retryOwed(PollReporter& report) {
+  std::vector<Renewal> due;
+  std::vector<Renewal> waiting;
+  for (Renewal& renewal : owed_) {
+    if (!renewal.openSeen || !renewal.historySeen) {
+      waiting.push_back(std::move(renewal));
+    } else if (!appeared(renewal)) {
+      due.push_back(std::move(renewal));
+    }
+  }
+  owed_ = std::move(waiting);
+  for (Renewal& renewal : due) place(report, std::move(renewal));
+}
+
+}  // namespace model

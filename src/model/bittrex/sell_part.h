@@ -1,0 +1,98 @@
+// Bittrex's own part of the polling sell loop: the open orders and the order history of all
+// markets, an order that left the open list and shows in the history counted as executed, one
+// fill per closed order (what of it was executed), limit sell orders through the REST client, and
+// once an hour the renewal of open orders that are 14 days old: each is cancelled and, once the
+// cancel went through, placed again five seconds later.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/exchange.h"
+#include "model/sell/poll_part.h"
+#include "model/services.h"
+
+namespace bittrex {
+class BittrexClient;
+}
+
+namespace model {
+
+class Bittrex;
+
+class BittrexSellPart final : public PollPart {
+ public:
+  // Open orders this old are renewed.
+  static constexpr std::chrono::hours kRenewAge{336};
+  // Renewal passes come this long after the previous one ended (strictly more).
+  static constexpr std::chrono::minutes kRenewEvery{60};
+  // The pause between the cancel of an old order and its placing again.
+  static constexpr std::chrono::seconds kRenewPause{5};
+
+  // `adapter` gives the markets and the clients; it and `services` must outlive the part.
+  BittrexSellPart(Bittrex& adapter, const Services& services);
+  // Writes the renewals still owed to the log.
+  ~BittrexSellPart() override;
+
+  std::string_view DisplayName() const override { return "Bittrex"; }
+  std::vector<std::string> CredentialNames() const override;
+  void SetCredentials(const std::vector<std::string>& answers) override;
+
+  net::Result<std::vector<PolledOrder>> FetchOpen() override;
+  net::Result<std::vector<bool>> WereExecuted(const std::vector<PolledOrder>& gone) override;
+  net::Result<std::vector<PolledFill>> FetchFills() override;
+  net::Result<std::string> PlaceSell(const std::string& market, double quantity,
+                                     double price) override;
+
+  int Precision(const std::string& market) override;
+  Currency BaseCurrency(const std::string& market) override;
+  bool MergesFillsAtOnePrice() const override { return false; }
+  bool FillNoticeNeedsSide() const override { return true; }
+
+  // Places again the renewed orders still owed, then, when more than an hour has passed since
+  // the last renewal pass, renews the open orders that are 14 days old.
+  void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop) override;
+
+ private:
+  // An order that was cancelled for its renewal and is owed its placing again.
+  struct Renewal {
+    OrderSide side = OrderSide::None;
+    std::string market;
+    double quantity = 0;
+    double limit = 0;
+    std::set<std::string> openBefore;     // open orders when it was last tried: not this one
+    std::set<std::string> historyBefore;  // closed orders then
+    bool openSeen = false;                // the open orders were read since the last try
+    bool historySeen = false;             // the history was read since the last try
+  };
+
+  // Renews the open orders that are old enough; false when the stop ended the pass.
+  bool renewOld(PollReporter& report, net::Clock& clock, const net::StopToken& stop);
+  void place(PollReporter& report, Renewal renewal);
+  void retryOwed(PollReporter& report);
+  // Whether an order that matches the renewal appeared since it was tried.
+  bool appeared(const Renewal& renewal);
+
+  // An order as read last, with the side its type gives.
+  struct Listed {
+    std::string uuid;
+    OrderSide side = OrderSide::None;
+    std::string market;
+    double quantity = 0;
+    double limit = 0;
+  };
+
+  Bittrex& adapter_;
+  const Services& services_;
+  std::unique_ptr<bittrex::BittrexClient> client_;
+  std::vector<Listed> open_;     // the open orders as read last
+  std::vector<Listed> history_;  // the order history as read last
+  std::chrono::system_clock::time_point renewedAt_{};
+  std::vector<Renewal> owed_;
+  std::set<std::string> settledBy_;  // orders that already settled one renewal
+};
+
+}  // namespace model

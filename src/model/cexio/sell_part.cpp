@@ -1,0 +1,120 @@
+#include "model/cexio/sell_part.h"
+
+#include <map>
+#include <utility>
+
+#include "cexio/client.h"
+#include "cexio/endpoint.h"
+#include "model/cexio/adapter.h"
+#include "model/currency.h"
+#include "pricing/decimal.h"
+
+namespace model {
+
+namespace {
+
+// What was executed of a closed order: all of it when it was executed in full; of an order
+// cancelled after a part was executed, its amount less what remained, and nothing when the
+// remainder is not given.
+double ExecutedAmount(const cexio::Order& order) {
+  if (order.Status != "cd") return order.Amount;
+  if (!order.Remains) return 0;
+  const pricing::Decimal executed =
+      pricing::Decimal(order.Amount) - pricing::Decimal(*order.Remains);
+  return executed.IsPositive() ? executed.ToDouble() : 0;
+}
+
+}  // namespace
+
+CexIoSellPart::CexIoSellPart(const Services& services) : services_(services) {}
+
+CexIoSellPart::~CexIoSellPart() = default;
+
+std::vector<std::string> CexIoSellPart::CredentialNames() const {
+  return {"API key", "API secret", "CEX.IO username"};
+}
+
+void CexIoSellPart::SetCredentials(const std::vector<std::string>& answers) {
+  const auto answer = [&](std::size_t i) {
+    return i < answers.size() ? answers[i] : std::string();
+  };
+  net::Clock& clock = ClockOf(services_);
+  client_ = std::make_unique<cexio::Client>(services_.endpoints[cexio::kRestEndpoint], answer(0),
+                                            answer(1), answer(2), services_.http, clock);
+}
+
+net::Result<std::vector<PolledOrder>> CexIoSellPart::FetchOpen() {
+  auto open = client_->OpenOrdersAll();
+  if (!open) return net::Fail(std::move(open.error()));
+  std::vector<PolledOrder> orders;
+  orders.reserve(open->size());
+  for (const cexio::Order& order : *open) {
+    orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Type),
+                                 encodePair(order.Symbol1, order.Symbol2), order.Amount,
+                                 order.Price, cexio::EncodeOrder(order)});
+  }
+  return orders;
+}
+
+net::Result<std::vector<bool>> CexIoSellPart::WereExecuted(const std::vector<PolledOrder>& gone) {
+  // An order found in its pair's archive of executed orders was executed; one that is not there
+  // was cancelled. Each pair's archive is read once a pass.
+  std::map<std::string, cexio::Orders> archives;
+  std::vector<bool> executed;
+  executed.reserve(gone.size());
+  for (const PolledOrder& order : gone) {
+    auto found = archives.find(order.market);
+    if (found == archives.end()) {
+      auto pair = decodePair(order.market);
+      if (!pair) return net::Fail(std::move(pair.error()));
+      auto archive = client_->ArchivedOrders(pair->symbol1, pair->symbol2);
+      if (!archive) return net::Fail(std::move(archive.error()));
+      found = archives.emplace(order.market, std::move(*archive)).first;
+    }
+    executed.push_back(found->second.IndexById(order.id) >= 0);
+  }
+  return executed;
+}
+
+net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
+  // Orders cancelled after a part of them was executed are read too: a buy that the ladder
+  // cancelled while it was half filled still owes a sell for that half.
+  auto archive = client_->ArchivedOrdersAll(
+      {cexio::ArchiveStatus::Done, cexio::ArchiveStatus::CancelledInPart});
+  if (!archive) return net::Fail(std::move(archive.error()));
+  std::vector<PolledFill> fills;
+  fills.reserve(archive->size());
+  for (const cexio::Order& order : *archive) {
+    // The archive lists whole closed orders, never their parts: the order's id is the fill's
+    // identity, and what was executed of it was executed at its limit price.
+    const double executed = ExecutedAmount(order);
+    fills.push_back(PolledFill{order.Id, order.Id,
+                               executed > 0 ? NewOrderSide(order.Type) : OrderSide::None,
+                               encodePair(order.Symbol1, order.Symbol2), executed, order.Price,
+                               cexio::EncodeOrder(order)});
+  }
+  return fills;
+}
+
+net::Result<std::string> CexIoSellPart::PlaceSell(const std::string& market, double quantity,
+                                                  double price) {
+  auto pair = decodePair(market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  auto placed =
+      client_->PlaceOrder(pair->symbol1, pair->symbol2, cexio::Side::Sell, quantity, price);
+  if (!placed) return net::Fail(std::move(placed.error()));
+  return placed->Id;
+}
+
+int CexIoSellPart::Precision(const std::string& market) {
+  return CexIoPrecision(market);
+}
+
+Currency CexIoSellPart::BaseCurrency(const std::string& market) {
+  // The base is the pair's first symbol, so it is known without asking the exchange, and a
+  // failed request can never turn a held market into one that is sold in full.
+  auto pair = decodePair(market);
+  return pair ? NewCurrency(pair->symbol1) : Currency::None;
+}
+
+}  // namespace model

@@ -1,0 +1,47 @@
+// CEX.IO's own part of the polling sell loop: the open orders of all pairs, an order that left
+// the open list found in its pair's archive counted as executed, one fill per executed order of
+// the archive (CEX.IO lists whole orders, never their parts) and one per order cancelled after a
+// part of it was executed, for that part, and limit sell orders through the REST client. A fill
+// without a known side, or of nothing, is printed but not notified.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/sell/poll_part.h"
+#include "model/services.h"
+
+namespace cexio {
+class Client;
+}
+
+namespace model {
+
+class CexIoSellPart final : public PollPart {
+ public:
+  // `services` must outlive the part.
+  explicit CexIoSellPart(const Services& services);
+  ~CexIoSellPart() override;
+
+  std::string_view DisplayName() const override { return "CEX.IO"; }
+  std::vector<std::string> CredentialNames() const override;
+  void SetCredentials(const std::vector<std::string>& answers) override;
+
+  net::Result<std::vector<PolledOrder>> FetchOpen() override;
+  net::Result<std::vector<bool>> WereExecuted(const std::vector<PolledOrder>& gone) override;
+  net::Result<std::vector<PolledFill>> FetchFills() override;
+  net::Result<std::string> PlaceSell(const std::string& market, double quantity,
+                                     double price) override;
+
+  int Precision(const std::string& market) override;
+  Currency BaseCurrency(const std::string& market) override;
+  bool MergesFillsAtOnePrice() const override { return false; }
+  bool FillNoticeNeedsSide() const override { return true; }
+
+ private:
+  const Services& services_;
+  std::unique_ptr<cexio::Client> client_;
+};
+
+}  // namespace model

@@ -1,0 +1,132 @@
+#include "model/gdax/sell_feed.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "gdax/feed_request.h"
+
+namespace model {
+
+GdaxFeedLoop::GdaxFeedLoop(std::string feedUrl, GdaxFeedCredentials credentials,
+                           net::WebSocket& socket, GdaxSellOrders& orders, GdaxSellReport& report,
+                           net::Clock& clock, const net::StopToken& stop, GdaxFeedTiming timing)
+    : feedUrl_(std::move(feedUrl)),
+      credentials_(std::move(credentials)),
+      socket_(socket),
+      orders_(orders),
+      report_(report),
+      clock_(clock),
+      stop_(stop),
+      timing_(timing) {}
+
+namespace {
+
+// How far before the last message seen the look at the fills starts: a message about an earlier
+// fill may have been under way when the connection was lost.
+constexpr std::chrono::minutes kCatchUpMargin{1};
+
+}  // namespace
+
+net::Status GdaxFeedLoop::Run() {
+  started_ = clock_.Now();
+  int quickFailures = 0;
+  for (bool first = true;; first = false) {
+    const net::Clock::TimePoint opened = clock_.Now();
+    Ending ending = Connection(first);
+    if (stop_.Requested()) return {};
+    if (!ending.reconnect) return ending.result;
+    const bool held = clock_.Now() - opened >= timing_.holdTime;
+    quickFailures = held ? 0 : quickFailures + 1;
+    if (quickFailures > 0 && !clock_.WaitUntil(clock_.Now() + Pause(quickFailures), stop_)) {
+      return {};
+    }
+  }
+}
+
+net::Clock::TimePoint GdaxFeedLoop::CatchUpSince() const {
+  // Before any message (with a time) was seen, the loop's own start is all there is to go by.
+  if (!lastSeen_) return started_;
+  return std::max(*firstSeen_, *lastSeen_ - kCatchUpMargin);
+}
+
+std::chrono::milliseconds GdaxFeedLoop::Pause(int quickFailures) const {
+  std::chrono::milliseconds pause = timing_.firstPause;
+  for (int i = 1; i < quickFailures && pause < timing_.longestPause; ++i) pause *= 2;
+  return std::min(pause, timing_.longestPause);
+}
+
+GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
+  // Failing to connect or subscribe ends the loop at the start; later, while the user relies on
+  // the loop running, it is one more lost connection.
+  const auto failed = [&](net::Error error) -> Ending {
+    if (first) return {false, net::Fail(std::move(error))};
+    report_.Error(error);
+    return {true, {}};
+  };
+  if (auto opened = socket_.Open(feedUrl_); !opened) return failed(opened.error());
+  auto subscribe = gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
+                                                 credentials_.passphrase, clock_.Now());
+  if (!subscribe) return {false, net::Fail(subscribe.error())};
+  if (auto sent = socket_.Send(gdax::EncodeSubscribePrivate(*subscribe)); !sent) {
+    return failed(sent.error());
+  }
+  report_.Listening(feedUrl_);
+  if (auto sent = socket_.Send(gdax::EncodeToggle({"heartbeat", true})); !sent) {
+    return failed(sent.error());
+  }
+  // What was filled while the feed was down; the messages that come meanwhile wait unread.
+  if (!first) orders_.CatchUp(CatchUpSince());
+  orders_.RetryDue();
+  return Listen();
+}
+
+GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
+  for (;;) {
+    auto text = socket_.Read();
+    if (!text) {
+      const net::WebSocketReadError& failure = text.error();
+      if (stop_.Requested()) return {false, {}};
+      if (failure.closeCode == 0 || failure.closeCode == net::kCloseNormal) {
+        report_.ErrorNotice(failure.error);
+        return {false, net::Fail(failure.error)};
+      }
+      report_.Error(failure.error);
+      return {true, {}};
+    }
+    auto message = decoder_.Decode(*text);
+    if (!message) {
+      (void)socket_.Close(net::kCloseNormal);
+      return {false, net::Fail(message.error())};
+    }
+    if (!message->Time.IsZero()) {
+      lastSeen_ = message->Time.Time;
+      if (!firstSeen_) firstSeen_ = lastSeen_;
+    }
+    Handle(*message, *text);
+    orders_.RetryDue();
+    orders_.Forget(CatchUpSince());
+  }
+}
+
+void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw) {
+  if (message.UserId != credentials_.userId) {
+    // The feed's own errors name no user; the subscription's failure (a wrong key, say) would
+    // otherwise leave the loop listening to nothing without a word.
+    if (message.UserId.empty() && message.Type == "error") {
+      report_.Log("GDAX feed error: " + message.Message);
+    }
+    return;
+  }
+  const gdax::GdaxMsgType type = gdax::NewGdaxMsgType(message.Type);
+  const gdax::GdaxMsgReason reason = gdax::NewGdaxMsgReason(message.Reason);
+  const bool worthNotice = type != gdax::GdaxMsgType::Received &&
+                           type != gdax::GdaxMsgType::Match &&
+                           gdax::CanNotify(type, report_.Level(), message.Side, reason);
+  report_.UserMessage(raw, worthNotice, message.Title());
+  if (type == gdax::GdaxMsgType::Done && reason == gdax::GdaxMsgReason::Filled &&
+      message.Side == "buy") {
+    orders_.AnswerFill(message);
+  }
+}
+
+}  // namespace model

@@ -1,0 +1,90 @@
+// The GDAX sell loop: follows the user's messages on GDAX's WebSocket feed and answers each
+// filled limit buy at once with a limit sell order (sell_orders.h).
+//
+// One connection: open, send the signed subscription, print "Listening to <feed>...", switch the
+// heartbeat on, then read message after message. A read that fails with the peer's close status
+// 1000 ends the loop with that error, as does any failure that is not a close (a protocol
+// violation, an undecodable message). Every other close, a connection lost without a close
+// frame, and one that stays silent for the quiet limit (heartbeats come every second) count as
+// abnormal: the loop connects again. The first reconnection after a connection that held is at
+// once; after each connection that ended (or could not be made) within the hold time the pause
+// grows, from the first pause doubling up to the longest, so a peer that keeps closing is not
+// hammered. Opening the very first connection must succeed, or the loop ends with its error.
+// Pauses run on the injectable clock, and the stop token ends the loop between two steps.
+//
+// Messages sent while the feed was down are lost. After every reconnection, before reading on,
+// the loop has the user's fills read over REST, from a minute before the time of the last message
+// seen (GDAX's time) but never from before the first one, and each filled buy among them that
+// was not answered yet is answered (GdaxSellOrders::CatchUp).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "gdax/feed_message.h"
+#include "model/gdax/sell_orders.h"
+#include "model/gdax/sell_report.h"
+#include "net/clock.h"
+#include "net/interrupt.h"
+#include "net/result.h"
+#include "net/secret.h"
+#include "net/websocket.h"
+
+namespace model {
+
+struct GdaxFeedTiming {
+  std::chrono::milliseconds quietLimit{30'000};  // silence after which a connection is lost
+  std::chrono::milliseconds holdTime{30'000};    // a connection open this long has held
+  std::chrono::milliseconds firstPause{1'000};   // before reconnecting after a quick failure
+  std::chrono::milliseconds longestPause{60'000};
+  std::chrono::milliseconds retryPeriod{30'000};  // first wait before an owed sell is retried
+};
+
+struct GdaxFeedCredentials {
+  net::SecretString secret;  // standard Base64, checked before the loop starts
+  net::SecretString key;
+  net::SecretString passphrase;
+  std::string userId;  // the GDAX user whose messages count
+};
+
+class GdaxFeedLoop {
+ public:
+  // Everything passed must outlive the loop. `socket` carries the time limits and the stop.
+  GdaxFeedLoop(std::string feedUrl, GdaxFeedCredentials credentials, net::WebSocket& socket,
+               GdaxSellOrders& orders, GdaxSellReport& report, net::Clock& clock,
+               const net::StopToken& stop, GdaxFeedTiming timing);
+
+  // Runs until an error ends it (returned) or the stop is asked for (nothing returned).
+  net::Status Run();
+
+ private:
+  // How one connection ended: with the loop's result, or with a failure to reconnect after.
+  struct Ending {
+    bool reconnect = false;
+    net::Status result;
+  };
+
+  Ending Connection(bool first);
+  Ending Listen();
+  void Handle(const gdax::GdaxMessage& message, std::string_view raw);
+  std::chrono::milliseconds Pause(int quickFailures) const;
+  // Where the look at the fills after a reconnection starts.
+  net::Clock::TimePoint CatchUpSince() const;
+
+  std::string feedUrl_;
+  GdaxFeedCredentials credentials_;
+  net::WebSocket& socket_;
+  GdaxSellOrders& orders_;
+  GdaxSellReport& report_;
+  net::Clock& clock_;
+  const net::StopToken& stop_;
+  GdaxFeedTiming timing_;
+  gdax::GdaxMessageDecoder decoder_;
+  net::Clock::TimePoint started_{};                 // when Run began, by the loop's clock
+  std::optional<net::Clock::TimePoint> firstSeen_;  // GDAX's time of the first message
+  std::optional<net::Clock::TimePoint> lastSeen_;   // and of the last one
+};
+
+}  // namespace model

@@ -1,0 +1,156 @@
+#include "model/gdax/sell_orders.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace model {
+namespace {
+
+// How much older than the earliest time a look at the fills may start from an answered buy must
+// be before it is forgotten: for messages that come out of order and clocks that differ.
+constexpr std::chrono::hours kForgetMargin{1};
+
+// GDAX's time of a fill, as its source shows it to the engine.
+BuyLedger::Shown ShownAt(net::Clock::TimePoint filled) {
+  return {filled.time_since_epoch(), 0};
+}
+
+}  // namespace
+
+GdaxSellOrders::GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock,
+                               double multiplier, Markets hold,
+                               std::chrono::milliseconds retryPeriod)
+    : rest_(rest),
+      report_(report),
+      clock_(clock),
+      pauses_{std::max(retryPeriod, std::chrono::milliseconds(0)),
+              2 * std::max(retryPeriod, std::chrono::milliseconds(0))},
+      sells_(rest, report, clock, multiplier, std::move(hold), pauses_) {}
+
+bool GdaxSellOrders::Pending(const std::string& orderId) const {
+  return std::ranges::any_of(lookups_,
+                             [&](const Lookup& lookup) { return lookup.orderId == orderId; });
+}
+
+void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
+  if (sells_.Answered(fill.OrderId) || Pending(fill.OrderId)) return;
+  // A done message without a time is taken to be of now.
+  const auto filled = fill.Time.IsZero() ? clock_.Now() : fill.Time.Time;
+  Lookup lookup{fill.OrderId, fill.ProductId, fill.Price, filled, {}, 0};
+  if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
+}
+
+bool GdaxSellOrders::LookUpAndAnswer(const Lookup& lookup) {
+  auto bought = rest_.FetchOrder(lookup.orderId);
+  if (!bought) {
+    // Without the order its size is unknown; a sell of a guessed size could sell what the user
+    // keeps, so nothing is placed until a later lookup succeeds.
+    report_.Error(bought.error());
+    return false;
+  }
+  if (lookup.price) {
+    Answer(lookup.orderId, *bought, lookup.product, *lookup.price, lookup.filled);
+    return true;
+  }
+  // Found over REST: only a buy that is done and filled is answered.
+  if (bought->Side != "buy" || bought->Status != "done" || bought->DoneReason != "filled") {
+    return true;
+  }
+  report_.Log("GDAX buy order " + bought->Id + " of " + bought->ProductId +
+              " was filled while the feed was down");
+  Answer(lookup.orderId, *bought, bought->ProductId, bought->Price, lookup.filled);
+  return true;
+}
+
+void GdaxSellOrders::LookUpLater(Lookup lookup) {
+  lookup.due = clock_.Now() + pauses_.After(++lookup.failures);
+  lookups_.push_back(std::move(lookup));
+}
+
+void GdaxSellOrders::Answer(const std::string& id, const gdax::GdaxOrder& bought,
+                            const std::string& product, double price,
+                            net::Clock::TimePoint filled) {
+  // GDAX tells of a buy when it is done, with all it filled; told again (by the feed and over
+  // REST), the engine finds nothing more to sell for it.
+  const OwedSells::BuyFill fill{id,          product, price, bought.Size, BuyLedger::Amount::Total,
+                                ShownAt(filled)};
+  sells_.Answer({fill}, false, clock_.Steady(), {});
+}
+
+void GdaxSellOrders::CatchUp(net::Clock::TimePoint since) {
+  catchUpSince_ = catchUpSince_ ? std::min(*catchUpSince_, since) : since;
+  catchUpDue_ = clock_.Now();
+  (void)TryCatchUp();
+}
+
+bool GdaxSellOrders::TryCatchUp() {
+  if (!catchUpSince_) return true;
+  auto fills = rest_.BuyFillsSince(*catchUpSince_);
+  if (!fills) {
+    report_.Error(fills.error());
+    catchUpDue_ = clock_.Now() + pauses_.first;
+    return false;
+  }
+  catchUpSince_.reset();
+  // An order filled in parts has a fill for each; one look at the order tells whether it is
+  // done, and its last fill says how long it must be remembered once answered.
+  std::map<std::string, net::Clock::TimePoint> lastFill;
+  for (const gdax::GdaxFill& fill : *fills) {
+    const auto at = fill.CreatedAt.IsZero() ? clock_.Now() : fill.CreatedAt.Time;
+    auto [entry, added] = lastFill.try_emplace(fill.OrderId, at);
+    if (!added) entry->second = std::max(entry->second, at);
+  }
+  // The oldest fills come first, so the buys are answered in the order they were made.
+  std::set<std::string> looked;
+  for (auto fill = fills->rbegin(); fill != fills->rend(); ++fill) {
+    if (sells_.Answered(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
+    if (Pending(fill->OrderId)) continue;
+    Lookup lookup{fill->OrderId, fill->ProductId, std::nullopt, lastFill[fill->OrderId], {}, 0};
+    if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
+  }
+  return true;
+}
+
+void GdaxSellOrders::RetryDue() {
+  const net::Clock::TimePoint now = clock_.Now();
+  if (catchUpSince_ && catchUpDue_ <= now) (void)TryCatchUp();
+  for (std::size_t i = 0; i < lookups_.size();) {
+    Lookup& lookup = lookups_[i];
+    if (sells_.Answered(lookup.orderId)) {
+      lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (lookup.due > now) {
+      ++i;
+    } else if (LookUpAndAnswer(lookup)) {
+      lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      lookup.due = now + pauses_.After(++lookup.failures);
+      ++i;
+    }
+  }
+  sells_.Retry(clock_.Steady(), {});
+}
+
+void GdaxSellOrders::Forget(net::Clock::TimePoint since) {
+  // A look at the fills that failed is made again from its own start.
+  if (catchUpSince_) since = std::min(since, *catchUpSince_);
+  // Strictly older than the margin allows: one tick before it.
+  const BuyLedger::Shown horizon{
+      (since - kForgetMargin).time_since_epoch() - net::Clock::TimePoint::duration(1),
+      std::numeric_limits<std::uint64_t>::max()};
+  sells_.Forget(horizon, {});
+}
+
+void GdaxSellOrders::LogOwed() const {
+  for (const Lookup& lookup : lookups_) {
+    report_.Log("GDAX filled buy order " + lookup.orderId + " of " + lookup.product +
+                " not answered: the order could not be read");
+  }
+  sells_.LogOwed();
+}
+
+}  // namespace model

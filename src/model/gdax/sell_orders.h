@@ -1,0 +1,96 @@
+// GDAX's fill source for the owed-sell engine (model/sell/owed_sells.h): each filled buy of the user is
+// looked up over REST, for its size, and handed to the engine, which answers it with a limit sell
+// at the buy price times the multiplier, rounded to the market's precision, and keeps, retries
+// and looks for the sells it could not place.
+//
+// A failed lookup is made again later, at growing intervals, until the buy is answered: without
+// the order its size is unknown, and a sell of a guessed size could sell what the user keeps.
+//
+// Messages sent while the feed was down are lost, so after a reconnection the user's fills since
+// the last message seen are read over REST (CatchUp). Each filled buy is answered once, whichever
+// way it became known first: the engine remembers the buy orders it answered until no later look
+// at the fills can list them again (Forget), so a loop that runs for months holds only its last
+// hour or so.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gdax/feed_message.h"
+#include "model/gdax/sell_report.h"
+#include "model/gdax/sell_rest.h"
+#include "model/market.h"
+#include "model/sell/owed_sells.h"
+#include "model/sell/retry_pauses.h"
+#include "net/clock.h"
+
+namespace model {
+
+class GdaxSellOrders {
+ public:
+  // `retryPeriod` is how long after a failure the first retry (of a lookup, a sell, a look at
+  // the fills) is due; each further failure of a lookup or a sell doubles it, up to an hour.
+  GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock, double multiplier,
+                 Markets hold, std::chrono::milliseconds retryPeriod);
+
+  // Answers the user's filled buy `fill` (a done message with reason filled, side buy) with a
+  // sell order. A failed lookup of the order is reported and made again by RetryDue(), at
+  // growing intervals like a failed sell, until the buy is answered.
+  void AnswerFill(const gdax::GdaxMessage& fill);
+  // Answers each buy that the user's fills made at `since` or later show as filled, unless it
+  // was answered already. When the fills cannot be read the error is reported and the look is
+  // made again by RetryDue() (from the earliest `since` asked for), at the retry period.
+  void CatchUp(net::Clock::TimePoint since);
+  // Tries again each owed order and each failed lookup whose time has come, and a failed look at
+  // the fills.
+  void RetryDue();
+  // Writes each filled buy still to look up, and each order still owed, to the log, for the user
+  // to answer by hand after a stop.
+  void LogOwed() const;
+  // Forgets the buys answered whose fills are more than an hour older than `since`, the earliest
+  // time (GDAX's) that a later look at the fills may start from, unless a look from earlier is
+  // still to be made; and the sells placed or matched that are more than an hour older than the
+  // last attempt of every owed order and than now.
+  void Forget(net::Clock::TimePoint since);
+
+  std::size_t Owed() const { return sells_.Owed() + lookups_.size(); }
+  // How many answered buys and accounted sells are remembered.
+  std::size_t Remembered() const { return sells_.RememberedBuys() + sells_.RememberedClaims(); }
+
+ private:
+  // A filled buy whose order is still to be looked up, because the last lookup failed.
+  struct Lookup {
+    std::string orderId;
+    std::string product;
+    std::optional<double> price;   // the buy's price from the feed; unset when found over REST
+    net::Clock::TimePoint filled;  // GDAX's time of its last fill known
+    net::Clock::TimePoint due;     // when it is tried again
+    int failures = 0;
+  };
+
+  // Looks the buy of `lookup` up and answers it; false (reported) when the lookup failed.
+  bool LookUpAndAnswer(const Lookup& lookup);
+  // Keeps `lookup` for RetryDue() after another failed lookup.
+  void LookUpLater(Lookup lookup);
+  bool Pending(const std::string& orderId) const;
+  // Hands the filled buy `bought` (whose id is `id`) of `product`, bought at `price` and last
+  // filled at `filled`, to the engine.
+  void Answer(const std::string& id, const gdax::GdaxOrder& bought, const std::string& product,
+              double price, net::Clock::TimePoint filled);
+  // Reads the fills since `catchUpSince_` and answers what they show; false when they could not
+  // be read.
+  bool TryCatchUp();
+
+  GdaxSellRest& rest_;
+  GdaxSellReport& report_;
+  net::Clock& clock_;
+  RetryPauses pauses_;
+  OwedSells sells_;
+  std::vector<Lookup> lookups_;
+  std::optional<net::Clock::TimePoint> catchUpSince_;  // a look at the fills still to make
+  net::Clock::TimePoint catchUpDue_{};                 // when it is tried again
+};
+
+}  // namespace model

@@ -1,0 +1,75 @@
+#include "model/gdax/sell_run.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+
+#include "gdax/request.h"
+#include "model/gdax/sell_orders.h"
+#include "model/gdax/sell_report.h"
+#include "model/gdax/sell_rest.h"
+#include "model/sell/sell_session.h"
+#include "net/websocket.h"
+
+namespace model {
+namespace {
+
+net::Result<GdaxFeedCredentials> AskCredentials(const Services& services) {
+  GdaxFeedCredentials credentials;
+  const std::array<std::pair<const char*, net::SecretString*>, 3> prompts{{
+      {"API secret", &credentials.secret},
+      {"API key", &credentials.key},
+      {"GDAX passphrase", &credentials.passphrase},
+  }};
+  for (const auto& [name, answer] : prompts) {
+    auto typed = services.prompt(name);
+    if (!typed) return net::Fail(typed.error());
+    *answer = std::move(*typed);
+  }
+  auto user = services.prompt("GDAX user ID");
+  if (!user) return net::Fail(user.error());
+  credentials.userId = std::move(*user);
+  if (credentials.userId.empty()) return net::Fail("GDAX user ID is required");
+  // Nothing could be signed with it, not even the subscription.
+  auto key = gdax::DecodeBase64(credentials.secret);
+  if (!key) return net::Fail(std::string(gdax::kBadSecret));
+  net::Wipe(*key);
+  return credentials;
+}
+
+}  // namespace
+
+net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multiplier,
+                        const Markets& hold, std::int64_t level, bool sandbox,
+                        const GdaxFeedTiming& timing) {
+  auto credentials = AskCredentials(services);
+  if (!credentials) return net::Fail(credentials.error());
+  auto opened = SellSession::Open(services, "GDAX", {}, level);
+  if (!opened) return net::Fail(opened.error());
+  SellSession& session = **opened;
+
+  const Endpoint& feed = adapter.GetInfo().WebSocket;
+  GdaxSellRest calls(adapter, adapter.NewClient(credentials->secret, credentials->key,
+                                                credentials->passphrase, sandbox));
+  // The product list is known, and the connection open, before the first fill needs them.
+  calls.Warm();
+
+  GdaxSellReport report(level, session.Out(), session.Notices(), session.HasUserKey());
+  // A failed sell or lookup is a look at the exchange like a polling loop's pass, so a shorter
+  // polling period shortens its first wait too.
+  const auto retryPeriod = std::min(timing.retryPeriod, services.pollPeriod);
+  GdaxSellOrders orders(calls, report, session.Clock(), multiplier, hold, retryPeriod);
+  net::WebSocket socket({.connectTimeout = services.http.connectTimeout,
+                         .readTimeout = timing.quietLimit,
+                         .caFile = services.http.caFile,
+                         .stop = &session.Stop()});
+  GdaxFeedLoop loop(sandbox ? feed.Sandbox : feed.URI, std::move(*credentials), socket, orders,
+                    report, session.Clock(), session.Stop(), timing);
+  net::Status result = loop.Run();
+  orders.LogOwed();
+  session.End();
+  return result;
+}
+
+}  // namespace model

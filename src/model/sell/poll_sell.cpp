@@ -1,0 +1,33 @@
+#include "model/sell/poll_sell.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "model/sell/poll_loop.h"
+#include "model/sell/sell_session.h"
+#include "net/ticker.h"
+
+namespace model {
+
+net::Status RunPollingSell(const Services& services, PollPart& part, double multiplier,
+                           const Markets& hold, std::int64_t level) {
+  auto opened = SellSession::Open(services, part.DisplayName(), part.CredentialNames(), level);
+  if (!opened) return net::Fail(opened.error());
+  SellSession& session = **opened;
+  part.SetCredentials(session.TakeCredentials());
+
+  PollLoop loop(part, session.Report(), multiplier, hold, session.Clock(), session.Stop());
+  if (auto started = loop.Start(); !started) return started;
+
+  session.Report().Started();
+  // The loop runs until it is stopped, whatever period a caller passes.
+  const auto period = std::max(services.pollPeriod, std::chrono::milliseconds(1));
+  net::RunTicker(
+      session.Clock(), period, [&] { loop.Pass(); }, &session.Stop());
+
+  loop.Finish();
+  session.End();
+  return {};
+}
+
+}  // namespace model

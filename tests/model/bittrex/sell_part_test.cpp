@@ -1,0 +1,352 @@
+// Bittrex's sell loop through the adapter's Sell, against the fake Bittrex and the fake Pushover
+// over real sockets, with a clock that jumps from pass to pass; the hourly renewal of orders that
+// are 14 days old included.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bittrex/client.h"
+#include "bittrex/endpoint.h"
+#include "bittrex/time.h"
+#include "model/bittrex/adapter.h"
+#include "model/sell/sell_rig.h"
+#include "support/fake_bittrex.h"
+
+namespace {
+
+using namespace std::chrono;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using testsupport::FakeBittrex;
+
+struct Placed {
+  std::string path;
+  std::string market;
+  std::string quantity;
+  std::string rate;
+  bool operator==(const Placed&) const = default;
+};
+
+// One Bittrex sell loop, its fakes, and a script of what happens before each pass.
+struct Rig : testsupport::SellRig {
+  Rig() : bittrex({"k3yBx7", "s3cretBx9"}) {
+    answers.insert({{"API key", "k3yBx7"}, {"API secret", "s3cretBx9"}});
+    passes = 2;
+    services.http.requestTimeout = seconds(2);
+    services.endpoints.Set(bittrex::kRestEndpoint, bittrex.BaseUrl());
+    adapter = std::make_unique<model::Bittrex>(
+        model::ExchangeInfo{"Bittrex", "https://bittrex.com", {bittrex.BaseUrl(), ""}, {}, "USA"},
+        services);
+  }
+
+  net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05) {
+    return Logged([&] { return adapter->Sell(multiplier, hold, level, false); });
+  }
+  // The orders placed by the loop, as sent.
+  std::vector<Placed> Orders() const {
+    std::vector<Placed> placed;
+    for (const auto& call : bittrex.Calls()) {
+      if (call.path == "market/selllimit" || call.path == "market/buylimit") {
+        placed.push_back(
+            {call.path, call.Value("market"), call.Value("quantity"), call.Value("rate")});
+      }
+    }
+    return placed;
+  }
+  std::vector<std::string> Cancels() const {
+    std::vector<std::string> uuids;
+    for (const auto& call : bittrex.Calls()) {
+      if (call.path == "market/cancel") uuids.push_back(call.Value("uuid"));
+    }
+    return uuids;
+  }
+  // The open order `uuid` as the loop prints it.
+  static std::string Open(const std::string& uuid, const std::string& market,
+                          const std::string& type, const std::string& quantity,
+                          const std::string& limit) {
+    return R"({"OrderUuid":")" + uuid + R"(","Exchange":")" + market +
+           R"(","TimeStamp":"0001-01-01T00:00:00","OrderType":")" + type + R"(","Limit":)" + limit +
+           R"(,"Quantity":)" + quantity + R"(,"QuantityRemaining":)" + quantity +
+           R"(,"Commission":0,"Price":0,"PricePerUnit":0})";
+  }
+
+  FakeBittrex bittrex;
+  std::unique_ptr<model::Bittrex> adapter;
+};
+
+class BittrexSellTest : public testing::Test, public Rig {
+ protected:
+  void TearDown() override { EXPECT_THAT(bittrex.Problems(), IsEmpty()); }
+};
+
+TEST_F(BittrexSellTest, BuyFilledBetweenTwoPassesGetsExactlyOneSell) {
+  const std::string buy = bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.50000000", "0.01230000");
+  before[2] = [&] { bittrex.Fill(buy); };
+  passes = 3;
+  ASSERT_TRUE(Sell(2));
+
+  EXPECT_THAT(
+      asked, ElementsAre("API key", "API secret", "Pushover Application Key", "Pushover User Key"));
+  EXPECT_THAT(Orders(),
+              ElementsAre(Placed{"market/selllimit", "BTC-LTC", "1.50000000", "0.01291500"}));
+  const auto open = bittrex.OpenOrders();
+  ASSERT_EQ(open.size(), 1u);
+  const std::string filled =
+      R"({"OrderUuid":")" + buy +
+      R"(","Exchange":"BTC-LTC","TimeStamp":"2014-07-09T04:01:00","OrderType":"LIMIT_BUY",)"
+      R"("Limit":0.0123,"Quantity":1.5,"QuantityRemaining":0,"Commission":0,"Price":0.01845,)"
+      R"("PricePerUnit":0.0123})";
+  EXPECT_THAT(Lines(), ElementsAre("Listening to Bittrex...", "[FILLED...] " + filled,
+                                   "[OPEN.....] " + Open(open[0].uuid, "BTC-LTC", "LIMIT_SELL",
+                                                         "1.5", "0.012915")));
+  EXPECT_THAT(Notices("title"),
+              ElementsAre("Bittrex - INFO", "Bittrex - Done Buy (Reason: Filled 1.500000 qty)",
+                          "Bittrex - Open Sell"));
+  EXPECT_THAT(Notices("message"), Contains(filled));
+}
+
+TEST_F(BittrexSellTest, WhatWasClosedBeforeTheStartIsNeverAnswered) {
+  bittrex.AddClosedOrder("BTC-LTC", "LIMIT_BUY", "1.50000000", "0.01230000");
+  ASSERT_TRUE(Sell(2));
+  EXPECT_THAT(Orders(), IsEmpty());
+  EXPECT_THAT(Lines(), ElementsAre("Listening to Bittrex..."));
+}
+
+TEST_F(BittrexSellTest, FailedSellDoesNotKeepTheNextFillsFromTheirSells) {
+  const std::string one = bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000");
+  const std::string two = bittrex.AddOpenOrder("BTC-ETH", "LIMIT_BUY", "2.00000000", "0.05000000");
+  before[1] = [&] {
+    bittrex.Fill(one);
+    bittrex.Fill(two);  // newest first: answered first
+    bittrex.OverrideOnce("market/selllimit", FakeBittrex::Refusal("INSUFFICIENT_FUNDS"));
+  };
+  passes = 3;
+  ASSERT_TRUE(Sell(1));
+  EXPECT_THAT(Orders(),
+              ElementsAre(Placed{"market/selllimit", "BTC-ETH", "2.00000000", "0.05250000"},
+                          Placed{"market/selllimit", "BTC-LTC", "1.00000000", "0.01050000"},
+                          Placed{"market/selllimit", "BTC-ETH", "2.00000000", "0.05250000"}));
+  EXPECT_EQ(bittrex.OpenOrders().size(), 2u);
+  EXPECT_THAT(log, HasSubstr("INSUFFICIENT_FUNDS"));
+  EXPECT_THAT(Notices("title"), ElementsAre("Bittrex - ERROR"));
+}
+
+TEST_F(BittrexSellTest, OrderCancelledInPartSellsWhatWasBoughtAndAnUntradedOneNothing) {
+  const std::string part = bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "2.00000000", "0.01000000");
+  const std::string none = bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "3.00000000", "0.00900000");
+  before[1] = [&] {
+    bittrex.Fill(part, "1.25000000");
+    bittrex.Fill(none, "3.00000000");
+  };
+  passes = 1;
+  ASSERT_TRUE(Sell(2));
+  EXPECT_THAT(Orders(),
+              ElementsAre(Placed{"market/selllimit", "BTC-LTC", "0.75000000", "0.01050000"}));
+  // Both closed orders are printed; only the traded one is told as filled.
+  EXPECT_EQ(Lines().size(), 3u);
+  EXPECT_THAT(Notices("title"),
+              ElementsAre("Bittrex - INFO", "Bittrex - Done Buy (Reason: Filled 0.750000 qty)"));
+}
+
+TEST(BittrexSell, HoldListSellsTheSmallerOfTheFixedQuantityAndTheFill) {
+  struct Case {
+    const char* market;
+    const char* filled;
+    const char* sold;
+    bool marketsFail;
+  } cases[] = {
+      {"USDT-BTC", "1.50000000", "0.01000000", false},
+      {"USDT-BTC", "0.00400000", "0.00400000", false},
+      {"BTC-ETH", "1.50000000", "0.02000000", false},
+      {"BTC-LTC", "1.50000000", "1.50000000", false},
+      {"USDT-BTC", "1.50000000", "1.50000000", true},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    const std::string buy = rig.bittrex.AddOpenOrder(c.market, "LIMIT_BUY", c.filled, "0.01230000");
+    rig.before[1] = [&] {
+      rig.bittrex.Fill(buy);
+      if (c.marketsFail) {
+        rig.bittrex.Override("public/getmarkets", FakeBittrex::Raw("<html></html>", 502));
+      }
+    };
+    rig.passes = 1;
+    ASSERT_TRUE(rig.Sell(0, {"USDT-BTC", "BTC-ETH", "BTC-LTC"}));
+    const auto orders = rig.Orders();
+    ASSERT_EQ(orders.size(), 1u) << c.market;
+    EXPECT_EQ(orders[0].quantity, c.sold) << c.market << " " << c.filled;
+  }
+}
+
+struct LevelCase {
+  std::int64_t level;
+  std::vector<std::string> titles;
+};
+
+class BittrexNoticesByLevel : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(BittrexNoticesByLevel, SendsWhatTheLevelAllows) {
+  Rig rig;
+  // The user's own client draws nonces from the same clock.
+  rig.clock.StepOnEveryRead(microseconds(1));
+  const std::string filled =
+      rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.50000000", "0.01230000");
+  const std::string cancelled =
+      rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01100000");
+  rig.before[1] = [&] {
+    rig.bittrex.Fill(filled);
+    bittrex::BittrexClient user(rig.bittrex.BaseUrl(), "k3yBx7", "s3cretBx9", {}, rig.clock);
+    ASSERT_TRUE(user.Cancel(cancelled));
+    ASSERT_TRUE(user.BuyLimit("BTC-LTC", 1, 0.0105));
+  };
+  // Pass 2 fails on the open orders: one error.
+  rig.before[2] = [&] {
+    rig.bittrex.Override("market/getopenorders", FakeBittrex::Refusal("APIKEY_INVALID"));
+  };
+  rig.passes = 2;
+  ASSERT_TRUE(rig.Sell(GetParam().level));
+  EXPECT_THAT(rig.Notices("title"), ElementsAreArray(GetParam().titles));
+  // Whatever the level, every line is printed and every error logged: the start, the cancelled
+  // buy, the opened buy, the filled buy.
+  EXPECT_EQ(rig.Lines().size(), 4u);
+  EXPECT_THAT(rig.log, HasSubstr("APIKEY_INVALID"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, BittrexNoticesByLevel,
+    testing::Values(
+        LevelCase{0, {}}, LevelCase{1, {"Bittrex - ERROR"}},
+        LevelCase{2,
+                  {"Bittrex - INFO", "Bittrex - Done Buy (Reason: Filled 1.500000 qty)",
+                   "Bittrex - ERROR"}},
+        LevelCase{3,
+                  {"Bittrex - INFO", "Bittrex - Done Buy (Reason: Cancelled)", "Bittrex - Open Buy",
+                   "Bittrex - Done Buy (Reason: Filled 1.500000 qty)", "Bittrex - ERROR"}}),
+    [](const testing::TestParamInfo<LevelCase>& info) {
+      return "Level" + std::to_string(info.param.level);
+    });
+
+// The renewal runs with passes 25 minutes apart and a clock that stands still between readings,
+// so that the first renewal pass comes at the third pass, exactly 75 minutes after the start.
+class BittrexRenewalTest : public BittrexSellTest {
+ protected:
+  BittrexRenewalTest() {
+    services.pollPeriod = minutes(25);
+    start = clock.Now();
+    renewalAt = start + minutes(75);
+    // Orders placed by the loop are new.
+    bittrex.SetPlacedAt(bittrex::FormatTime(renewalAt));
+  }
+  // Bittrex's text of the time `age` before the renewal pass.
+  std::string OpenedAgo(hours age) const { return bittrex::FormatTime(renewalAt - age); }
+
+  net::Clock::TimePoint start;
+  net::Clock::TimePoint renewalAt;
+};
+
+TEST_F(BittrexRenewalTest, OrdersOf336HoursAreRenewedAndOf335HoursLeft) {
+  const std::string old =
+      bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", OpenedAgo(336h));
+  const std::string young =
+      bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "2.00000000", "0.02000000", OpenedAgo(335h));
+  // Three passes, the pause of the renewal, and one pass more that sees the renewed order.
+  passes = 5;
+  ASSERT_TRUE(Sell(3));
+  EXPECT_THAT(Cancels(), ElementsAre(old));
+  EXPECT_THAT(Orders(),
+              ElementsAre(Placed{"market/buylimit", "BTC-LTC", "1.00000000", "0.01000000"}));
+  // Placed again five seconds after its cancel.
+  EXPECT_THAT(clock.Sleeps(), Contains(renewalAt + seconds(5)));
+  const auto open = bittrex.OpenOrders();
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0].uuid, young);
+  EXPECT_THAT(Lines(), ElementsAre("Listening to Bittrex...",
+                                   "[CANCELLED] " + Open(old, "BTC-LTC", "LIMIT_BUY", "1", "0.01"),
+                                   "[OPEN.....] " +
+                                       Open(open[1].uuid, "BTC-LTC", "LIMIT_BUY", "1", "0.01")));
+  // Every open order's detail is looked up once in the renewal pass; nothing before it.
+  std::size_t lookups = 0;
+  for (const auto& path : bittrex.Paths()) lookups += path == "account/getorder" ? 1 : 0;
+  EXPECT_EQ(lookups, 2u);
+}
+
+TEST_F(BittrexRenewalTest, NextRenewalComesAnHourAfterThePreviousEnded) {
+  bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", OpenedAgo(335h));
+  // Passes at 25, 50, 75 (renewal), 100, 125, 150 (renewal) minutes.
+  passes = 6;
+  ASSERT_TRUE(Sell(0));
+  std::size_t lookups = 0;
+  for (const auto& path : bittrex.Paths()) lookups += path == "account/getorder" ? 1 : 0;
+  EXPECT_EQ(lookups, 2u);
+  // At the second renewal pass the order is 336 hours and 75 minutes old.
+  EXPECT_EQ(Cancels().size(), 1u);
+}
+
+TEST_F(BittrexRenewalTest, FailedCancelPlacesNothing) {
+  const std::string old =
+      bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", OpenedAgo(400h));
+  bittrex.Override("market/cancel", FakeBittrex::Refusal("ORDER_NOT_OPEN"));
+  passes = 4;
+  ASSERT_TRUE(Sell(1));
+  EXPECT_THAT(Cancels(), ElementsAre(old));
+  EXPECT_THAT(Orders(), IsEmpty());
+  EXPECT_EQ(bittrex.OpenOrders().size(), 1u);
+  EXPECT_THAT(Notices("title"), ElementsAre("Bittrex - ERROR"));
+  EXPECT_THAT(log, HasSubstr("ORDER_NOT_OPEN"));
+}
+
+TEST_F(BittrexRenewalTest, FailedPlacingIsTriedAgainAtALaterPassOnce) {
+  const std::string old =
+      bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.02000000", OpenedAgo(500h));
+  bittrex.OverrideOnce("market/selllimit", FakeBittrex::Refusal("INSUFFICIENT_FUNDS"));
+  // Three passes, the pause, and three passes more.
+  passes = 7;
+  ASSERT_TRUE(Sell(0));
+  const Placed again{"market/selllimit", "BTC-LTC", "1.00000000", "0.02000000"};
+  EXPECT_THAT(Orders(), ElementsAre(again, again));
+  EXPECT_EQ(bittrex.OpenOrders().size(), 1u);
+  EXPECT_THAT(log, HasSubstr("INSUFFICIENT_FUNDS"));
+}
+
+TEST_F(BittrexRenewalTest, LostAnswerOfThePlacingDoesNotPlaceItTwice) {
+  bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.02000000", OpenedAgo(500h));
+  // The order is placed, but its answer comes as a server error.
+  bittrex.OverrideOnce(
+      "market/selllimit",
+      FakeBittrex::Raw(R"({"success": true, "message": "", "result": null})", 500));
+  bool placedByHand = false;
+  // The user's own client draws nonces from the same clock.
+  clock.StepOnEveryRead(microseconds(1));
+  before[5] = [&] {
+    // The fake answered with the error and placed nothing: place it as Bittrex would have.
+    bittrex::BittrexClient user(bittrex.BaseUrl(), "k3yBx7", "s3cretBx9", {}, clock);
+    placedByHand = user.SellLimit("BTC-LTC", 1, 0.02).has_value();
+  };
+  passes = 7;
+  ASSERT_TRUE(Sell(0));
+  EXPECT_TRUE(placedByHand);
+  // The loop's one attempt, and the order that stands for it.
+  EXPECT_EQ(Orders().size(), 2u);
+  EXPECT_EQ(bittrex.OpenOrders().size(), 1u);
+  EXPECT_THAT(log, HasSubstr("found on the exchange, not placed again"));
+}
+
+TEST_F(BittrexRenewalTest, OrderWhoseOpeningCannotBeReadIsLeftAlone) {
+  bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", "9 July 2014");
+  passes = 3;
+  ASSERT_TRUE(Sell(1));
+  EXPECT_THAT(Cancels(), IsEmpty());
+  EXPECT_THAT(Orders(), IsEmpty());
+  EXPECT_THAT(log, HasSubstr("parsing time \"9 July 2014\""));
+  EXPECT_THAT(Notices("title"), ElementsAre("Bittrex - ERROR"));
+}
+
+}  // namespace

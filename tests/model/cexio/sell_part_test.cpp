@@ -1,0 +1,292 @@
+// CEX.IO's sell loop through the adapter's Sell, against the fake CEX.IO and the fake Pushover
+// over real sockets, with a clock that jumps from pass to pass.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cexio/client.h"
+#include "cexio/endpoint.h"
+#include "model/cexio/adapter.h"
+#include "model/sell/sell_rig.h"
+#include "support/fake_cexio.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using testsupport::FakeCexIo;
+
+struct Sent {
+  std::string pair;
+  std::string amount;
+  std::string price;
+  bool operator==(const Sent&) const = default;
+};
+
+// One CEX.IO sell loop, its fakes, and a script of what happens before each pass.
+struct Rig : testsupport::SellRig {
+  Rig() : cex({"KEY", "SECRET", "up123"}) {
+    answers.insert({{"API key", "KEY"}, {"API secret", "SECRET"}, {"CEX.IO username", "up123"}});
+    passes = 2;
+    clock.StepOnEveryRead(std::chrono::microseconds(1));  // every nonce is new
+    services.http.requestTimeout = std::chrono::seconds(2);
+    services.endpoints.Set(cexio::kRestEndpoint, cex.BaseUrl());
+    adapter = std::make_unique<model::CexIo>(
+        model::ExchangeInfo{"CexIo", "https://cex.io", {cex.BaseUrl(), ""}, {}, "United Kingdom"},
+        services);
+  }
+
+  net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05) {
+    return Logged([&] { return adapter->Sell(multiplier, hold, level, false); });
+  }
+  // The sell orders that reached the exchange, as sent.
+  std::vector<Sent> Sells() const {
+    std::vector<Sent> sells;
+    for (const auto& call : cex.Calls()) {
+      if (call.path.starts_with("place_order/") && call.Value("type") == "sell") {
+        sells.push_back({call.path.substr(12), call.Value("amount"), call.Value("price")});
+      }
+    }
+    return sells;
+  }
+  // Cancels an order as the user would, on the website.
+  void CancelByHand(const std::string& id) {
+    cexio::Client user(cex.BaseUrl(), "KEY", "SECRET", "up123", {}, clock);
+    ASSERT_TRUE(user.CancelOrder(id));
+  }
+  // An executed order of the archive as the loop prints it.
+  static std::string Printed(const std::string& id, const std::string& type,
+                             const std::string& price, const std::string& amount,
+                             const std::string& pair) {
+    return R"({"id":")" + id + R"(","type":")" + type + R"(","price":")" + price +
+           R"(","amount":")" + amount + R"(","pending":"0","symbol1":")" + pair.substr(0, 3) +
+           R"(","symbol2":")" + pair.substr(4) + R"("})";
+  }
+
+  FakeCexIo cex;
+  std::unique_ptr<model::CexIo> adapter;
+};
+
+class CexIoSellTest : public testing::Test, public Rig {
+ protected:
+  void TearDown() override { EXPECT_THAT(cex.Problems(), IsEmpty()); }
+};
+
+TEST_F(CexIoSellTest, BuyExecutedBetweenTwoPassesGetsExactlyOneSell) {
+  const std::string buy = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  before[2] = [&] { cex.Fill(buy); };
+  passes = 3;
+  ASSERT_TRUE(Sell(2));
+
+  EXPECT_THAT(asked, ElementsAre("API key", "API secret", "CEX.IO username",
+                                 "Pushover Application Key", "Pushover User Key"));
+  EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/EUR", "0.5", "7350"}));
+  const auto open = cex.OpenOrders();
+  ASSERT_EQ(open.size(), 1u);
+  // The executed buy is not reported as cancelled; the loop's own sell shows up as opened.
+  EXPECT_THAT(Lines(),
+              ElementsAre("Listening to CEX.IO...",
+                          "[FILLED...] " + Printed(buy, "buy", "7000", "0.5", "BTC-EUR"),
+                          "[OPEN.....] {\"id\":\"" + open[0].id +
+                              R"(","type":"sell","price":"7350","amount":"0.5","pending":"0.5",)"
+                              R"("symbol1":"BTC","symbol2":"EUR"})"));
+  EXPECT_THAT(Notices("title"),
+              ElementsAre("CEX.IO - INFO", "CEX.IO - Done Buy (Reason: Filled 0.500000 qty)",
+                          "CEX.IO - Open Sell"));
+  EXPECT_THAT(Notices("message"), testing::Contains(Printed(buy, "buy", "7000", "0.5", "BTC-EUR")));
+}
+
+TEST_F(CexIoSellTest, BuyCancelledAfterAPartWasExecutedGetsOneSellForThatPart) {
+  const std::string buy = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  const std::string untouched = cex.AddOpenOrder("BTC", "EUR", "buy", "6900", "0.50000000");
+  before[2] = [&] {
+    cex.CancelInPart(buy, "0.20000000");
+    cex.CancelInPart(untouched, "0.00000000");
+  };
+  passes = 4;
+  ASSERT_TRUE(Sell(2));
+  EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/EUR", "0.2", "7350"}));
+  EXPECT_THAT(Notices("title"),
+              testing::Contains("CEX.IO - Done Buy (Reason: Filled 0.200000 qty)"));
+}
+
+TEST_F(CexIoSellTest, WhatWasExecutedBeforeTheStartIsNeverAnswered) {
+  cex.Fill(cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000"));
+  ASSERT_TRUE(Sell(2));
+  EXPECT_THAT(Sells(), IsEmpty());
+  EXPECT_THAT(Lines(), ElementsAre("Listening to CEX.IO..."));
+}
+
+TEST_F(CexIoSellTest, SellPriceIsRoundedToThePairsPrecision) {
+  const std::string eth = cex.AddOpenOrder("ETH", "BTC", "buy", "0.05012345", "1.00000000");
+  const std::string eur = cex.AddOpenOrder("ETH", "EUR", "buy", "401.2346", "1.00000000");
+  before[1] = [&] {
+    cex.Fill(eth);
+    cex.Fill(eur);
+  };
+  passes = 1;
+  ASSERT_TRUE(Sell(0));
+  // Pairs in the order of the currency limits: ETH/EUR before ETH/BTC.
+  EXPECT_THAT(Sells(),
+              ElementsAre(Sent{"ETH/EUR", "1", "421.2963"}, Sent{"ETH/BTC", "1", "0.05262962"}));
+}
+
+TEST(CexIoSell, HoldListSellsTheSmallerOfTheFixedQuantityAndTheExecutedAmount) {
+  struct Case {
+    const char* symbol1;
+    const char* symbol2;
+    const char* price;
+    const char* executed;
+    const char* sold;
+  } cases[] = {
+      {"BTC", "EUR", "7000", "0.50000000", "0.01"},
+      {"BTC", "EUR", "7000", "0.00400000", "0.004"},
+      {"ETH", "EUR", "400", "3.00000000", "0.02"},
+      {"LTC", "EUR", "300", "2.50000000", "2.5"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    const std::string buy = rig.cex.AddOpenOrder(c.symbol1, c.symbol2, "buy", c.price, c.executed);
+    rig.before[1] = [&] { rig.cex.Fill(buy); };
+    rig.passes = 1;
+    ASSERT_TRUE(rig.Sell(0, {"BTC-EUR", "ETH-EUR", "LTC-EUR"}));
+    const auto sells = rig.Sells();
+    ASSERT_EQ(sells.size(), 1u) << c.symbol1;
+    EXPECT_EQ(sells[0].amount, c.sold) << c.symbol1 << " " << c.executed;
+    // The base currency comes from the pair itself: no request for the markets.
+    const auto paths = rig.cex.Paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "currency_limits"), 2);
+  }
+}
+
+struct LevelCase {
+  std::int64_t level;
+  std::vector<std::string> titles;
+};
+
+class CexIoNoticesByLevel : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(CexIoNoticesByLevel, SendsWhatTheLevelAllows) {
+  Rig rig;
+  const std::string executed = rig.cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  const std::string cancelled = rig.cex.AddOpenOrder("BTC", "EUR", "buy", "6000", "0.50000000");
+  rig.before[1] = [&] {
+    rig.cex.Fill(executed);
+    rig.CancelByHand(cancelled);
+    rig.cex.AddOpenOrder("BTC", "EUR", "buy", "6500", "0.50000000");
+    rig.cex.AddOpenOrder("ETH", "EUR", "sell", "500", "1.00000000");
+    // An executed order of no known side: printed, never notified, never answered.
+    rig.cex.AddArchived("LTC/EUR", R"({"id": "99", "type": "convert", "price": "300",)"
+                                   R"( "amount": "1.00000000", "symbol1": "LTC",)"
+                                   R"( "symbol2": "EUR", "status": "d"})");
+  };
+  // Pass 2 fails on the open orders: one error.
+  rig.before[2] = [&] {
+    rig.cex.Override("open_orders/", FakeCexIo::ErrorReply("Nonce must be incremented"));
+  };
+  rig.passes = 2;
+  ASSERT_TRUE(rig.Sell(GetParam().level));
+  EXPECT_THAT(rig.Notices("title"), ElementsAreArray(GetParam().titles));
+  // Whatever the level, every line is printed and every error logged.
+  EXPECT_THAT(rig.out.str(), HasSubstr("[CANCELLED] {\"id\":\"" + cancelled + "\""));
+  EXPECT_THAT(rig.out.str(), Not(HasSubstr("[CANCELLED] {\"id\":\"" + executed + "\"")));
+  EXPECT_EQ(rig.Lines().size(), 6u);
+  EXPECT_THAT(rig.log, HasSubstr("Nonce must be incremented"));
+  EXPECT_EQ(rig.Sells().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CexIoNoticesByLevel,
+    testing::Values(
+        LevelCase{0, {}}, LevelCase{1, {"CEX.IO - ERROR"}},
+        LevelCase{2,
+                  {"CEX.IO - INFO", "CEX.IO - Open Sell",
+                   "CEX.IO - Done Buy (Reason: Filled 0.500000 qty)", "CEX.IO - ERROR"}},
+        LevelCase{3,
+                  {"CEX.IO - INFO", "CEX.IO - Done Buy (Reason: Cancelled)", "CEX.IO - Open Buy",
+                   "CEX.IO - Open Sell", "CEX.IO - Done Buy (Reason: Filled 0.500000 qty)",
+                   "CEX.IO - ERROR"}},
+        LevelCase{7,
+                  {"CEX.IO - INFO", "CEX.IO - Done Buy (Reason: Filled 0.500000 qty)",
+                   "CEX.IO - ERROR"}}),
+    [](const testing::TestParamInfo<LevelCase>& info) {
+      return "Level" + std::to_string(info.param.level);
+    });
+
+TEST_F(CexIoSellTest, FailedSellIsTriedAgainWithoutBlockingTheOtherBuys) {
+  const std::string first = cex.AddOpenOrder("BTC", "USD", "buy", "7000", "0.50000000");
+  const std::string second = cex.AddOpenOrder("BTC", "EUR", "buy", "6000", "0.20000000");
+  before[1] = [&] {
+    cex.Fill(first);
+    cex.Fill(second);
+    cex.OverrideOnce("place_order/BTC/USD",
+                     FakeCexIo::ErrorReply("Error: Place order error: Insufficient funds."));
+  };
+  passes = 3;
+  ASSERT_TRUE(Sell(1));
+  // The second buy is answered in the pass where the first one's sell failed; the first one's
+  // sell is placed once at a later pass.
+  EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/USD", "0.5", "7350"}, Sent{"BTC/EUR", "0.2", "6300"},
+                                   Sent{"BTC/USD", "0.5", "7350"}));
+  EXPECT_EQ(cex.OpenOrders().size(), 2u);
+  EXPECT_THAT(log, HasSubstr("Error: Place order error: Insufficient funds."));
+  EXPECT_THAT(Notices("title"), ElementsAre("CEX.IO - ERROR"));
+}
+
+TEST_F(CexIoSellTest, LostAnswerDoesNotDoubleTheSell) {
+  const std::string buy = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  before[1] = [&] {
+    cex.Fill(buy);
+    cex.DropReplyOnce("place_order/BTC/EUR");
+  };
+  passes = 4;
+  ASSERT_TRUE(Sell(0));
+  EXPECT_EQ(Sells().size(), 1u);
+  EXPECT_EQ(cex.OpenOrders().size(), 1u);
+  EXPECT_THAT(log, HasSubstr("sell BTC-EUR 0.5 at 7350: found on the exchange, not placed again"));
+}
+
+TEST_F(CexIoSellTest, FailedArchiveIsAPassErrorAndTheNextPassCatchesUp) {
+  const std::string buy = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  before[1] = [&] {
+    cex.Fill(buy);
+    cex.Override("archived_orders/ETH/USD", FakeCexIo::HtmlPage(502));
+  };
+  before[2] = [&] { cex.ClearOverrides(); };
+  passes = 2;
+  ASSERT_TRUE(Sell(1));
+  EXPECT_THAT(log, HasSubstr("502 Bad Gateway"));
+  EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/EUR", "0.5", "7350"}));
+  EXPECT_THAT(Lines(), ElementsAre("Listening to CEX.IO...", HasSubstr("[FILLED...] ")));
+  EXPECT_THAT(Notices("title"), ElementsAre("CEX.IO - ERROR"));
+}
+
+TEST_F(CexIoSellTest, ArchivedOrderWithoutAPriceIsAReportedErrorNotASellAtZero) {
+  before[1] = [&] {
+    cex.AddArchived("BTC/EUR", R"({"id": "7", "type": "buy", "amount": "0.50000000",)"
+                               R"( "symbol1": "BTC", "symbol2": "EUR", "status": "d"})");
+  };
+  passes = 1;
+  ASSERT_TRUE(Sell(0));
+  EXPECT_THAT(Sells(), IsEmpty());
+  EXPECT_THAT(log, HasSubstr(R"(json: order: "price" is missing)"));
+}
+
+TEST_F(CexIoSellTest, StartUpErrorsEndSellBeforeListening) {
+  cex.Override("open_orders/", FakeCexIo::ErrorReply("Invalid API key"));
+  auto status = Sell(2);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "Invalid API key");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_THAT(pushover.Messages(), IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The GDAX sell loop end to end: the program's own set-up and loop against a feed server that
+// follows a scenario (Python's websockets) and the fake GDAX REST API, which checks every
+// signature. The clock is the tests' clock, so pauses take no time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "gdax/endpoint.h"
+#include "gdax/request.h"
+#include "model/gdax/sell_run.h"
+#include "model/sell/sell_rig.h"
+#include "net/json_writer.h"
+#include "support/fake_gdax_rest.h"
+#include "support/websocket_server.h"
+
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr const char* kSecret = "c2VjcmV0";
+constexpr const char* kUser = "5844eceecf7e803e259d0365";
+constexpr const char* kEnded = "websocket: read: closed by the peer with status 1000 (scenario)";
+
+// A done message of the user channel in GDAX's documented shape.
+std::string Done(const std::string& user, const std::string& order, const std::string& side,
+                 const std::string& reason, const std::string& price = "5999.99",
+                 const std::string& product = "BTC-EUR") {
+  return R"({"type":"done","time":"2014-11-07T08:19:27.028459Z","product_id":")" + product +
+         R"(","sequence":10,"price":")" + price + R"(","order_id":")" + order + R"(","reason":")" +
+         reason + R"(","side":")" + side + R"(","remaining_size":"0","user_id":")" + user +
+         R"(","profile_id":"765d1549-9660-4be2-97d4-fa2d65fa3352"})";
+}
+
+const std::string kHeartbeat =
+    R"({"type":"heartbeat","sequence":90,"last_trade_id":20,"product_id":"BTC-EUR",)"
+    R"("time":"2014-11-07T08:19:28.464459Z"})";
+
+// An error of the feed itself, which names no user.
+const std::string kFeedError = R"({"type":"error","message":"Authentication Failed"})";
+
+// One connection of a scenario: wait for the subscription and the heartbeat switch, send
+// `messages`, then end as `then` says ("close" with `code`, "drop", "silent").
+struct Connection {
+  std::vector<std::string> messages;
+  std::string then = "close";
+  int code = 1000;
+};
+
+std::string Scenario(const std::vector<Connection>& connections) {
+  std::string json = "[";
+  for (const Connection& c : connections) {
+    if (json.size() > 1) json += ",";
+    json += R"({"expect":2,"send":[)";
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      if (i > 0) json += ',';
+      json += net::json::Quote(c.messages[i]);
+    }
+    json += R"(],"then":")" + c.then + R"(","code":)" + std::to_string(c.code) + "}";
+  }
+  return json + "]";
+}
+
+class GdaxSellTest : public ::testing::Test {
+ protected:
+  GdaxSellTest() {
+    rig.answers["API secret"] = kSecret;
+    rig.answers["API key"] = "KEY";
+    rig.answers["GDAX passphrase"] = "PASS";
+    rig.answers["GDAX user ID"] = kUser;
+    rig.passes = 1000;  // the feed ends these loops, not the clock
+    timing.quietLimit = std::chrono::seconds(10);
+    timing.retryPeriod = std::chrono::milliseconds(0);
+  }
+
+  // Runs Sell against a feed that follows `connections` (production addresses unless sandbox).
+  net::Status Sell(const std::vector<Connection>& connections, bool sandbox = false) {
+    feed = std::make_unique<testsupport::WebSocketServer>(
+        testsupport::WebSocketServerOptions{.scenario = Scenario(connections)});
+    EXPECT_TRUE(feed->Running()) << feed->Output();
+    // The addresses not in use lead nowhere, so a call that goes there fails.
+    const std::string nowhere = "http://127.0.0.1:9";
+    rig.services.endpoints.Set(gdax::kRestEndpoint, sandbox ? nowhere : gdax.BaseUrl());
+    rig.services.endpoints.Set(gdax::kRestSandboxEndpoint, sandbox ? gdax.BaseUrl() : nowhere);
+    model::ExchangeInfo info;
+    info.Name = "GDAX";
+    info.WebSocket = {.URI = sandbox ? "ws://127.0.0.1:9/feed" : feed->Url("/feed"),
+                      .Sandbox = sandbox ? feed->Url("/feed") : "ws://127.0.0.1:9/feed"};
+    model::Gdax adapter(info, rig.services);
+    return rig.Logged([&] {
+      // The sandbox run goes through the adapter's Sell, as the command calls it.
+      if (sandbox) return adapter.Sell(1.05, hold, 2, true);
+      return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing);
+    });
+  }
+
+  // The bodies of the sell orders the fake received.
+  std::vector<std::string> SellBodies() const {
+    std::vector<std::string> bodies;
+    for (const auto& call : gdax.Calls()) {
+      if (call.method == "POST") bodies.push_back(call.body);
+    }
+    return bodies;
+  }
+
+  testsupport::SellRig rig;
+  testsupport::FakeGdaxRest gdax{{kSecret, "KEY", "PASS"}};
+  std::unique_ptr<testsupport::WebSocketServer> feed;
+  model::Markets hold;
+  model::GdaxFeedTiming timing;
+};
+
+TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  gdax.Fill(buy);
+  const std::string mine = Done(kUser, buy, "buy", "filled");
+  auto status = Sell({{{Done("someone-else", "o-1", "buy", "filled"), kHeartbeat, kFeedError,
+                        Done(kUser, "o-2", "buy", "canceled"), mine}}});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, kEnded);
+
+  // The product list when the loop starts; then one lookup and one sell for the fill.
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders"));
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+  // 5999.99 x 1.05 = 6299.9895, to the cent of BTC-EUR.
+  EXPECT_THAT(SellBodies(),
+              ElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
+                          R"("price":"6299.99","id":"","created_at":"0001-01-01T00:00:00Z"})"));
+  // Only the user's messages are printed.
+  EXPECT_THAT(rig.Lines(), ElementsAre("Listening to " + feed->Url("/feed") + "...",
+                                       Done(kUser, "o-2", "buy", "canceled"), mine));
+  EXPECT_THAT(rig.Notices("title"), ElementsAre("GDAX - INFO", "GDAX - Done Buy (Reason: Filled)",
+                                                "GDAX - New Sell", "GDAX - ERROR"));
+  EXPECT_THAT(rig.log, HasSubstr(R"("price":"6299.99")"));
+  EXPECT_THAT(rig.log, HasSubstr("GDAX feed error: Authentication Failed"));
+}
+
+// A held market sells the smaller of its fixed slice and what the buy filled; one whose base has
+// no slice sells all.
+TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedSliceButNeverMoreThanWasBought) {
+  struct Case {
+    const char* product;
+    const char* price;
+    const char* size;
+    const char* sold;
+    const char* sellPrice;
+  } cases[] = {
+      {"ETH-BTC", "0.03", "1.5", "0.02", "0.0315"},   {"LTC-BTC", "0.004", "3", "3", "0.0042"},
+      {"BTC-EUR", "6000", "0.005", "0.005", "6300"},  {"BTC-EUR", "6100", "0.5", "0.01", "6405"},
+      {"ETH-EUR", "300", "0.015", "0.015", "315"},
+  };
+  hold = {"ETH-BTC", "LTC-BTC", "BTC-EUR", "ETH-EUR"};
+  std::vector<std::string> messages;
+  for (const Case& c : cases) {
+    const std::string id = gdax.AddOrder(c.product, "buy", c.price, c.size);
+    messages.push_back(Done(kUser, id, "buy", "filled", c.price, c.product));
+  }
+  auto status = Sell({{messages}});
+  ASSERT_FALSE(status);
+  const auto bodies = SellBodies();
+  ASSERT_EQ(bodies.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].product + std::string(" ") + cases[i].size);
+    EXPECT_THAT(bodies[i], AllOf(HasSubstr(R"("size":")" + std::string(cases[i].sold) + '"'),
+                                 HasSubstr(R"("price":")" + std::string(cases[i].sellPrice) + '"'),
+                                 HasSubstr(R"("product_id":")" + std::string(cases[i].product))));
+  }
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
+TEST_F(GdaxSellTest, AFailedLookupIsMadeAgainUntilTheBuyIsAnsweredOnce) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  gdax.Fill(buy);
+  // GDAX is briefly unavailable when the fill arrives: no sell can be sized yet.
+  gdax.OverrideOnce("/orders/" + buy, testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
+  auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
+  ASSERT_FALSE(status);
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy,
+                                           "GET /orders/" + buy, "POST /orders"));
+  EXPECT_THAT(rig.Notices("message"), Contains("Unavailable"));
+  EXPECT_EQ(SellBodies().size(), 1u);
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
+TEST_F(GdaxSellTest, ABuyThatCannotBeLookedUpIsLoggedAtTheStop) {
+  gdax.Override("/orders/o-9", testsupport::FakeGdaxRest::ErrorReply(404, "NotFound"));
+  auto status = Sell({{{Done(kUser, "o-9", "buy", "filled"), kHeartbeat}}});
+  ASSERT_FALSE(status);
+  EXPECT_THAT(SellBodies(), IsEmpty());
+  EXPECT_THAT(rig.log, HasSubstr("GDAX filled buy order o-9 of BTC-EUR not answered"));
+}
+
+TEST_F(GdaxSellTest, AFailedSellIsPlacedOnceAtALaterTry) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  // The first sell gets no answer: it may or may not have reached GDAX.
+  gdax.OverrideOnce("/orders", testsupport::FakeResponse::Dropped());
+  auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
+  ASSERT_FALSE(status);
+  // Before placing it again, the loop looks whether it stands after all.
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders",
+                                           "GET /orders?status=all", "POST /orders"));
+  int sells = 0;
+  for (const auto& order : gdax.OpenOrders()) sells += order.side == "sell" ? 1 : 0;
+  EXPECT_EQ(sells, 1);
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
+TEST_F(GdaxSellTest, ASellThatReachedGdaxAfterAllIsNotPlacedAgain) {
+  // The fake stamps every order with one time; the loop's clock stands a minute after it.
+  auto created = gdax::ParseGdaxTime("2016-12-08T20:02:28.53864Z");
+  ASSERT_TRUE(created);
+  rig.clock.Advance(created->Time + std::chrono::minutes(1) - rig.clock.Now());
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  // The sell is placed, but its reply is lost.
+  gdax.DropReplyOnce("POST /orders");
+  auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
+  ASSERT_FALSE(status);
+  // It looked, found the order and placed no second one.
+  EXPECT_THAT(gdax.Requests(), Contains("GET /orders?status=all"));
+  EXPECT_EQ(SellBodies().size(), 1u);
+  EXPECT_THAT(rig.log, HasSubstr("stands after all"));
+}
+
+TEST_F(GdaxSellTest, ALostConnectionIsReopenedWithAFreshSubscription) {
+  timing.quietLimit = std::chrono::milliseconds(1500);
+  rig.clock.StepOnEveryRead(std::chrono::seconds(1));
+  struct Case {
+    const char* name;
+    Connection first;
+  };
+  const Case cases[] = {
+      {"dropped", {{}, "drop"}},
+      {"silent", {{}, "silent"}},
+      {"going away", {{}, "close", 1001}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.out.str("");
+    auto status = Sell({c.first, {}});
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message, kEnded);
+    const auto received = feed->WaitForMessages(4);
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0].connection, 1);
+    EXPECT_EQ(received[2].connection, 2);
+    EXPECT_THAT(received[0].message, StartsWith(R"({"type":"subscribe")"));
+    EXPECT_THAT(received[2].message, StartsWith(R"({"type":"subscribe")"));
+    EXPECT_NE(received[0].message, received[2].message);  // a new timestamp and signature
+    EXPECT_EQ(received[3].message, R"({"type":"heartbeat","on":true})");
+    EXPECT_THAT(rig.Lines(), ElementsAre(StartsWith("Listening to"), StartsWith("Listening to")));
+  }
+}
+
+// A buy filled while the feed was down sends its message into the void; after the reconnection
+// the fills over REST show it, and it is sold once. (The fake stamps its fills later than the
+// feed's messages, so they count as made while the feed was down.)
+TEST_F(GdaxSellTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnection) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  gdax.Fill(buy);
+  const std::string other = gdax.AddOrder("ETH-EUR", "buy", "300.00", "2");
+  gdax.Fill(other, "1");  // half filled: nothing to sell yet
+  auto status = Sell({{{kHeartbeat}, "drop"}, {}});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, kEnded);
+  EXPECT_THAT(gdax.Requests(), Contains("GET /fills?product_id=BTC-EUR"));
+  EXPECT_THAT(SellBodies(),
+              ElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
+                          R"("price":"6299.99","id":"","created_at":"0001-01-01T00:00:00Z"})"));
+  EXPECT_THAT(rig.log, HasSubstr("filled while the feed was down"));
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
+// A fill known both from the feed and from REST is answered once, whichever comes first.
+TEST_F(GdaxSellTest, AFillSeenOnTheFeedAndOverRestIsSoldOnce) {
+  struct Case {
+    const char* name;
+    bool onFirstConnection;  // the done message comes before the drop, else after
+  };
+  for (const Case c : {Case{"feed first", true}, Case{"rest first", false}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeGdaxRest rest{{kSecret, "KEY", "PASS"}};
+    const std::string buy = rest.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+    rest.Fill(buy);
+    const std::string done = Done(kUser, buy, "buy", "filled");
+    Connection first{{kHeartbeat}, "drop"};
+    Connection second{};
+    (c.onFirstConnection ? first : second).messages.push_back(done);
+    feed = std::make_unique<testsupport::WebSocketServer>(
+        testsupport::WebSocketServerOptions{.scenario = Scenario({first, second})});
+    rig.services.endpoints.Set(gdax::kRestEndpoint, rest.BaseUrl());
+    model::ExchangeInfo info;
+    info.WebSocket.URI = feed->Url("/feed");
+    model::Gdax adapter(info, rig.services);
+    auto status = rig.Logged(
+        [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message, kEnded);
+    int sells = 0;
+    for (const auto& call : rest.Calls()) sells += call.method == "POST" ? 1 : 0;
+    EXPECT_EQ(sells, 1);
+    EXPECT_THAT(rest.Problems(), IsEmpty());
+  }
+}
+
+TEST_F(GdaxSellTest, APeerThatKeepsClosingIsNotHammered) {
+  // Time stands still but for the pauses, so every connection ends at once.
+  auto status = Sell({{{}, "close", 1001}, {{}, "close", 1011}, {{}, "drop"}, {}});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, kEnded);
+  const auto& sleeps = rig.clock.Sleeps();
+  ASSERT_EQ(sleeps.size(), 3u);
+  EXPECT_EQ(sleeps[1] - sleeps[0], std::chrono::seconds(2));
+  EXPECT_EQ(sleeps[2] - sleeps[1], std::chrono::seconds(4));
+}
+
+TEST_F(GdaxSellTest, TheSandboxUsesTheSandboxForEveryCall) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  auto status = Sell({{{Done(kUser, buy, "buy", "filled")}}}, true);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, kEnded);
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders"));
+}
+
+TEST_F(GdaxSellTest, EndsBeforeConnectingOnBadCredentials) {
+  struct Case {
+    const char* secret;
+    const char* user;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"not base64!", kUser, std::string(gdax::kBadSecret)},
+      {kSecret, "", "GDAX user ID is required"},
+  };
+  for (const Case& c : cases) {
+    rig.answers["API secret"] = c.secret;
+    rig.answers["GDAX user ID"] = c.user;
+    rig.asked.clear();
+    auto status = Sell({});
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().message, c.error);
+    EXPECT_THAT(rig.asked, ElementsAre("API secret", "API key", "GDAX passphrase", "GDAX user ID"));
+    EXPECT_THAT(rig.out.str(), IsEmpty());
+  }
+  EXPECT_THAT(gdax.Requests(), IsEmpty());
+  EXPECT_THAT(feed->Output(), Not(HasSubstr("RECV")));
+}
+
+TEST_F(GdaxSellTest, EndsOnAFeedItCannotReadOrReach) {
+  auto status = Sell({{{"not json"}}});
+  ASSERT_FALSE(status);
+  EXPECT_THAT(status.error().message, AllOf(StartsWith("json: "), HasSubstr("not json")));
+
+  rig.services.endpoints.Set(gdax::kRestEndpoint, gdax.BaseUrl());
+  model::ExchangeInfo info;
+  info.WebSocket.URI = "ws://127.0.0.1:9/feed";
+  model::Gdax adapter(info, rig.services);
+  status = model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "websocket: connect 127.0.0.1: connection refused");
+}
+
+}  // namespace
