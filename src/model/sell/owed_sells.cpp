@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "net/json_writer.h"
+#include "pricing/decimal.h"
 #include "pricing/pricing.h"
 
 namespace model {
@@ -18,6 +20,8 @@ constexpr std::chrono::minutes kClockSlack{5};
 // How much older than the earliest attempt that a look could still concern a claimed order must
 // be before it is forgotten: for clocks that differ.
 constexpr std::chrono::hours kForgetMargin{1};
+// Exchanges compare an order's value with their minimum after their own rounding.
+constexpr double kValueSlack = 1e-9;
 // How often the user hears of a sell that is refused again and again.
 constexpr std::chrono::hours kNoticeEvery{1};
 
@@ -54,8 +58,62 @@ void OwedSells::Answer(const std::vector<BuyFill>& fills, bool merge, Time now,
     if (!quantity.IsPositive()) continue;
     const double price =
         pricing::Multiply(fill.price, multiplier_, desk_.Precision(fill.market));
-    Place(SellOrder{fill.market, quantity.ToDouble(), price}, now, standing);
+    Owe(SellOrder{fill.market, quantity.ToDouble(), price}, now, standing);
   }
+}
+
+bool OwedSells::BelowMinimum(const SellOrder& sell) {
+  const SellMinimum minimum = desk_.Minimum(sell.market);
+  return sell.quantity + kAmountSlack < minimum.amount ||
+         sell.quantity * sell.price < minimum.value * (1 - kValueSlack);
+}
+
+bool OwedSells::Foldable(const Debt& debt, const SellOrder& sell) {
+  return (debt.refused || debt.held) && debt.sell.market == sell.market &&
+         debt.sell.price == sell.price;
+}
+
+void OwedSells::Absorb(Debt& into, const Debt& other) {
+  into.sell.quantity =
+      (pricing::Decimal(into.sell.quantity) + pricing::Decimal(other.sell.quantity)).ToDouble();
+  into.failures = std::max(into.failures, other.failures);
+  // The user hears of the folded order no more often than of any of its parts.
+  if (other.told && (!into.told || other.toldAt > into.toldAt)) {
+    into.told = true;
+    into.toldAt = other.toldAt;
+  }
+}
+
+void OwedSells::Fold(Debt& into) {
+  for (const Debt& debt : owed_) {
+    if (Foldable(debt, into.sell)) Absorb(into, debt);
+  }
+  std::erase_if(owed_, [&](const Debt& debt) { return Foldable(debt, into.sell); });
+}
+
+void OwedSells::Owe(SellOrder sell, Time now, const Standing& standing) {
+  Debt debt;
+  debt.sell = std::move(sell);
+  const bool waiting = std::ranges::any_of(
+      owed_, [&](const Debt& owed) { return owed.held && Foldable(owed, debt.sell); });
+  if (waiting) Fold(debt);
+  if (BelowMinimum(debt.sell)) {
+    // Told once per market and price: what joins it later is only logged.
+    const std::string text = "sell " + debt.sell.market + " " +
+                             net::json::FormatNumber(debt.sell.quantity) + " at " +
+                             net::json::FormatNumber(debt.sell.price) +
+                             ": below the exchange's minimum order; kept until buys filled at "
+                             "this price owe enough to sell together";
+    if (waiting) {
+      report_.LogError(net::Error{text});
+    } else {
+      report_.Error(net::Error{text});
+    }
+    debt.held = true;
+    owed_.push_back(std::move(debt));
+    return;
+  }
+  Place(std::move(debt.sell), now, standing);
 }
 
 void OwedSells::Place(SellOrder sell, Time now, const Standing& standing) {
@@ -149,8 +207,8 @@ void OwedSells::Compared(const std::vector<SeenSell>& seen, bool open) {
   std::vector<const Debt*> candidates;
   for (Debt& debt : owed_) {
     (open ? debt.openCompared : debt.executedCompared) = true;
-    // A refused order is not on the exchange; whatever matches it is some other order.
-    if (!debt.refused) candidates.push_back(&debt);
+    // A refused or held order is not on the exchange; whatever matches it is some other order.
+    if (!debt.refused && !debt.held) candidates.push_back(&debt);
   }
   const std::vector<bool> settled = Match(candidates, seen);
   std::set<const Debt*> gone;
@@ -183,6 +241,11 @@ void OwedSells::Retry(Time now, const Standing& standing) {
   std::vector<Debt> due;
   std::vector<Debt> waiting;
   for (Debt& debt : owed_) {
+    // Held orders wait for more at their price, not for time.
+    if (debt.held) {
+      waiting.push_back(std::move(debt));
+      continue;
+    }
     // A loop that shows the engine what it sees has looked once both compares were made.
     const bool ready = debt.refused || desk_.LooksOnRequest()
                            ? debt.due <= now
@@ -190,7 +253,19 @@ void OwedSells::Retry(Time now, const Standing& standing) {
     (ready ? due : waiting).push_back(std::move(debt));
   }
   owed_ = std::move(waiting);
+  // Refused orders at one market and price that are due together are tried as one.
+  std::vector<Debt> tries;
   for (Debt& debt : due) {
+    const auto same = std::ranges::find_if(tries, [&](const Debt& earlier) {
+      return debt.refused && Foldable(earlier, debt.sell);
+    });
+    if (same == tries.end()) {
+      tries.push_back(std::move(debt));
+    } else {
+      Absorb(*same, debt);
+    }
+  }
+  for (Debt& debt : tries) {
     if (!debt.refused && desk_.LooksOnRequest()) {
       auto found = LookFor(debt);
       if (!found) {
@@ -200,6 +275,15 @@ void OwedSells::Retry(Time now, const Standing& standing) {
         continue;
       }
       if (*found) continue;
+    }
+    if (debt.refused) {
+      // What else is owed at this price and is not on the exchange goes in the same order.
+      Fold(debt);
+      if (BelowMinimum(debt.sell)) {
+        debt.held = true;
+        owed_.push_back(std::move(debt));
+        continue;
+      }
     }
     Attempt(std::move(debt), now, standing);
   }

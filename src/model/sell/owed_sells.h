@@ -17,6 +17,13 @@
 // again after its pause (RetryPauses: a loop's first and second pauses, then doubling up to an
 // hour), since balances settle and limits lift. The first refusal of a sell is notified, later
 // ones at most once an hour; every one goes to the log.
+//
+// A small part of a buy may be less than the exchange takes in one order. Orders that are not on
+// the exchange (refused, or held back) at one market and one price are folded into one: a sell
+// below the market's known minimum (SellDesk::Minimum) is not sent but kept, told of once, and
+// sold together with what later buys at that price owe once the sum reaches the minimum; refused
+// sells at one market and price are tried again as one order, so that parts refused as too small
+// one by one are sold together. An order whose outcome is unknown is never folded: it may stand.
 #pragma once
 
 #include <chrono>
@@ -95,6 +102,7 @@ class OwedSells {
     int failures = 0;  // refusals, and where the desk looks on request unknown outcomes too
     Time due{};
     bool refused = false;  // the last try was refused: the order does not stand
+    bool held = false;     // below the market's minimum: never sent, waits for more
     // Unknown outcome of the last try: what to look for on the exchange.
     Standing standingBefore;                      // orders open then: not this one
     std::optional<net::Clock::TimePoint> triedAt;  // the exchange-side time of the try
@@ -105,7 +113,16 @@ class OwedSells {
     Time toldAt{};
   };
 
+  // Places `sell`, or keeps it with what waits below the minimum at its market and price.
+  void Owe(SellOrder sell, Time now, const Standing& standing);
   void Place(SellOrder sell, Time now, const Standing& standing);
+  bool BelowMinimum(const SellOrder& sell);
+  // Whether `debt` is not on the exchange and owed at the market and price of `sell`.
+  static bool Foldable(const Debt& debt, const SellOrder& sell);
+  // Adds `other` to `into`, which takes the later of their notices and the more failures.
+  static void Absorb(Debt& into, const Debt& other);
+  // Moves into `into` the orders owed at its market and price that are not on the exchange.
+  void Fold(Debt& into);
   void Attempt(Debt debt, Time now, const Standing& standing);
   void Refused(Debt& debt, const net::Error& error, Time now);
   // Claims, for each of `debts` that a sighting of `seen` fits, the sighting that settles it;

@@ -40,6 +40,7 @@ PollLoop::PollLoop(PollPart& part, PollReporter& report, double multiplier, Mark
       clock_(clock),
       stop_(stop),
       report_(report),
+      outage_(std::string(part.DisplayName()), report),
       desk_(part),
       sells_(desk_, report, clock, multiplier, std::move(hold), kPauses) {}
 
@@ -57,9 +58,18 @@ net::Status PollLoop::Start() {
 
 void PollLoop::Pass() {
   passStart_ = clock_.Steady();
+  passFailed_ = false;
   Listen();
   Sell();
+  // Only a pass whose every fetch succeeded ends an outage: one that fails on every pass but
+  // answers some fetches would otherwise notify twice a pass.
+  if (!passFailed_) outage_.Answered(passStart_);
   part_.AfterPass(report_, clock_, stop_);
+}
+
+void PollLoop::FetchFailed(const net::Error& error) {
+  passFailed_ = true;
+  outage_.Failed(error, passStart_);
 }
 
 void PollLoop::Finish() const {
@@ -74,7 +84,7 @@ OwedSells::Standing PollLoop::Standing() const {
 
 void PollLoop::Listen() {
   auto fresh = part_.FetchOpen();
-  if (!fresh) return report_.Error(fresh.error());
+  if (!fresh) return FetchFailed(fresh.error());
   std::vector<PolledOrder> gone;
   for (const PolledOrder& order : open_) {
     if (!Listed(*fresh, order.id)) gone.push_back(order);
@@ -82,7 +92,7 @@ void PollLoop::Listen() {
   // Without knowing which orders were executed nothing is reported, and the kept snapshot stays,
   // so the next pass reports these changes instead of losing them.
   auto executed = part_.WereExecuted(gone);
-  if (!executed) return report_.Error(executed.error());
+  if (!executed) return FetchFailed(executed.error());
   for (std::size_t i = 0; i < gone.size(); ++i) {
     if (i >= executed->size() || !(*executed)[i]) report_.Cancelled(gone[i]);
   }
@@ -101,7 +111,7 @@ void PollLoop::Listen() {
 
 void PollLoop::Sell() {
   auto fetched = part_.FetchFills();
-  if (!fetched) return report_.Error(fetched.error());
+  if (!fetched) return FetchFailed(fetched.error());
   // Fills are told apart by their own identity, not their order's, so an order executed in parts
   // over several passes has each part sold once. A key is kept while the replies list its fill
   // and long after, so a reply that leaves out a fill for a while cannot make it new again.

@@ -12,6 +12,9 @@
 // that drops out of the window never comes back, and a reply that leaves it out by mistake does
 // not do so that often for that long. What the engine keeps of a buy order is forgotten likewise,
 // and not as long as the order is open.
+//
+// A failed fetch goes to the log; the user hears of the exchange not answering as one outage
+// (outage.h), not once a pass.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,7 @@
 #include "model/market.h"
 #include "model/sell/poll_part.h"
 #include "model/sell/poll_report.h"
+#include "model/sell/outage.h"
 #include "model/sell/owed_sells.h"
 #include "net/result.h"
 
@@ -56,6 +60,7 @@ class PollLoop {
     Currency BaseCurrency(const std::string& market) override {
       return part_.BaseCurrency(market);
     }
+    SellMinimum Minimum(const std::string& market) override { return part_.Minimum(market); }
 
    private:
     PollPart& part_;
@@ -63,6 +68,7 @@ class PollLoop {
 
   void Listen();
   void Sell();
+  void FetchFailed(const net::Error& error);
   void Answer(const std::vector<PolledFill>& fills);
   // Forgets the fills, and the buy orders, that the replies have left out for long enough.
   void Forget();
@@ -73,6 +79,9 @@ class PollLoop {
   net::Clock& clock_;
   const net::StopToken& stop_;
   PollReporter& report_;
+  // The fetches' failures, told of as one outage.
+  Outage outage_;
+  bool passFailed_ = false;
   Desk desk_;
   model::OwedSells sells_;
   std::vector<PolledOrder> open_;  // advanced only by a pass that compared it in full

@@ -10,6 +10,7 @@
 
 #include "model/currency.h"
 #include "model/order.h"
+#include "model/sell/sell_order.h"
 #include "net/clock.h"
 #include "net/interrupt.h"
 #include "net/result.h"
@@ -69,6 +70,11 @@ class PollPart {
   virtual int Precision(const std::string& market) = 0;
   // The market's base currency; None when unknown.
   virtual Currency BaseCurrency(const std::string& market) = 0;
+  // The smallest sell order the market takes, as far as the exchange tells; none by default.
+  virtual SellMinimum Minimum(const std::string& market) {
+    static_cast<void>(market);
+    return {};
+  }
 
   // Whether the buy fills of one pass at one market and price get one sell order together.
   virtual bool MergesFillsAtOnePrice() const = 0;

@@ -96,6 +96,11 @@ void PollReporter::LogError(const net::Error& error) {
   net::Log(error.message);
 }
 
+void PollReporter::Resumed(const std::string& text) {
+  net::Log(text);
+  if (notify::CanSend(level_, notify::Error)) Notify(name_ + " - INFO", text);
+}
+
 void PollReporter::FoundStanding(const SellOrder& sell, const std::string& orderId) {
   static_cast<void>(orderId);
   net::Log(Describe(sell) + ": found on the exchange, not placed again");

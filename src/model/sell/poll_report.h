@@ -40,6 +40,8 @@ class PollReporter final : public SellReport {
   void Error(const net::Error& error) override;
   // The error's text in the log only, for an error the user was told of recently.
   void LogError(const net::Error& error) override;
+  // The text in the log and, at levels other than 0, as a notice titled "<name> - INFO".
+  void Resumed(const std::string& text) override;
   // "sell <market> <quantity> at <price>: found on the exchange, not placed again" in the log.
   void FoundStanding(const SellOrder& sell, const std::string& orderId) override;
   // "sell <market> <quantity> at <price>: not placed" in the log.

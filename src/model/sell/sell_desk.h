@@ -24,6 +24,11 @@ class SellDesk {
   virtual int Precision(const std::string& market) = 0;
   // The market's base currency; None when it cannot be told.
   virtual Currency BaseCurrency(const std::string& market) = 0;
+  // The smallest sell order the market takes, as far as the exchange tells; none by default.
+  virtual SellMinimum Minimum(const std::string& market) {
+    static_cast<void>(market);
+    return {};
+  }
 
   // Whether the engine itself asks for a look at the exchange (SellsSince) before it tries again
   // an order whose outcome is unknown. Otherwise the loop shows the engine the orders it sees

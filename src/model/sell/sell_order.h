@@ -17,6 +17,12 @@ struct SellOrder {
   double price = 0;
 };
 
+// The smallest order an exchange takes on a market; zero where it sets none or it is not known.
+struct SellMinimum {
+  double amount = 0;  // of the base currency
+  double value = 0;   // amount times price, in the quote currency
+};
+
 // The order that a successful placing made.
 struct PlacedSell {
   std::string id;

@@ -17,6 +17,9 @@ class SellReport {
   virtual void Error(const net::Error& error) = 0;
   // The error's text in the log only, for an error the user was told of recently.
   virtual void LogError(const net::Error& error) = 0;
+  // The exchange answers again after failures it was told of: in the log and, as far as the
+  // level allows errors, as a notice.
+  virtual void Resumed(const std::string& text) { Error(net::Error{text}); }
   // A new sell order is about to be sent for the first time.
   virtual void NewSell(const SellOrder& sell) { static_cast<void>(sell); }
   // Its first request has gone out, whether or not it placed the order.

@@ -294,8 +294,9 @@ TEST_F(BitstampSellTest, FailedPassIsLoggedAndTheNextPassCatchesUp) {
   EXPECT_THAT(log, HasSubstr("502 Bad Gateway"));
   EXPECT_THAT(Sells(), ElementsAre(Sent{"btceur", "0.5", "7350"}));
   EXPECT_THAT(Lines(), ElementsAre("Listening to Bitstamp...", HasSubstr("[FILLED...] ")));
-  // One error in listen (the history), one in the fills.
-  EXPECT_THAT(Notices("title"), ElementsAre("Bitstamp - ERROR", "Bitstamp - ERROR"));
+  // One failure in listen (the history), one in the fills: one outage, told when it begins and
+  // when it ends.
+  EXPECT_THAT(Notices("title"), ElementsAre("Bitstamp - ERROR", "Bitstamp - INFO"));
 }
 
 TEST_F(BitstampSellTest, WallClockSteppedBackAnHourKeepsPassesOnTimeAndNoncesNew) {

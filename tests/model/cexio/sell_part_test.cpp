@@ -266,7 +266,7 @@ TEST_F(CexIoSellTest, FailedArchiveIsAPassErrorAndTheNextPassCatchesUp) {
   EXPECT_THAT(log, HasSubstr("502 Bad Gateway"));
   EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/EUR", "0.5", "7350"}));
   EXPECT_THAT(Lines(), ElementsAre("Listening to CEX.IO...", HasSubstr("[FILLED...] ")));
-  EXPECT_THAT(Notices("title"), ElementsAre("CEX.IO - ERROR"));
+  EXPECT_THAT(Notices("title"), ElementsAre("CEX.IO - ERROR", "CEX.IO - INFO"));
 }
 
 TEST_F(CexIoSellTest, ArchivedOrderWithoutAPriceIsAReportedErrorNotASellAtZero) {

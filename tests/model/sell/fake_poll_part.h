@@ -53,6 +53,7 @@ class Exchange final : public model::PollPart {
   std::deque<Outcome> outcomes;  // one per sell request; Placed once empty
   std::vector<SentSell> sent;
   bool merges = true;
+  std::map<std::string, model::SellMinimum> minimums;  // none for markets not listed
   bool needsSide = false;
   std::vector<std::string> credentials;
   // The exchange's own work after each pass, when a test gives one.
@@ -111,6 +112,10 @@ class Exchange final : public model::PollPart {
     const auto found = bases.find(market);
     return found == bases.end() ? model::Currency::None : found->second;
   }
+  model::SellMinimum Minimum(const std::string& market) override {
+    const auto found = minimums.find(market);
+    return found == minimums.end() ? model::SellMinimum{} : found->second;
+  }
   bool MergesFillsAtOnePrice() const override { return merges; }
   bool FillNoticeNeedsSide() const override { return needsSide; }
   void AfterPass(model::PollReporter& report, net::Clock& clock,
@@ -139,6 +144,11 @@ class RecordingNotifier final : public model::Notifier {
     std::vector<std::string> titles;
     for (const auto& notice : sent) titles.push_back(notice.title);
     return titles;
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const auto& notice : sent) messages.push_back(notice.message);
+    return messages;
   }
 };
 

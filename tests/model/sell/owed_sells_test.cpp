@@ -35,6 +35,7 @@ using fake::Outcome;
 using fake::SentSell;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::UnorderedElementsAre;
 
 // The market of a base currency, in each exchange's spelling; Other is one that no slice holds.
 enum class Base { BTC, ETH, Other };
@@ -367,6 +368,23 @@ TEST_P(OwedSellsTest, RefusedSellIsPlacedOnceTheRefusalLifts) {
   rig->NextSells({Outcome::Refused, Outcome::Refused, Outcome::Refused});
   rig->Buy(Base::BTC, 0.5, 7000);
   EXPECT_THAT(rig->StepFor(10), ElementsAre(1, 2, 4, 8));
+  EXPECT_EQ(rig->Owed(), 0u);
+}
+
+TEST_P(OwedSellsTest, RefusedSellsAtOnePriceAreTriedAgainAsOneOrder) {
+  // Two small parts, each refused alone (as below the exchange's minimum), and a third at
+  // another price that must stay apart.
+  rig->Start(2, {});
+  rig->NextSells({Outcome::Refused, Outcome::Refused, Outcome::Refused});
+  rig->Buy(Base::BTC, 0.004, 7000);
+  rig->Buy(Base::BTC, 0.004, 7000);
+  rig->Buy(Base::BTC, 0.004, 6000);
+  rig->StepFor(10);
+  const std::string market = rig->Market(Base::BTC);
+  const std::vector<SentSell> sent = rig->Sent();
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_THAT(std::vector<SentSell>(sent.begin() + 3, sent.end()),
+              UnorderedElementsAre(SentSell{market, 0.008, 7350}, SentSell{market, 0.004, 6300}));
   EXPECT_EQ(rig->Owed(), 0u);
 }
 

@@ -293,9 +293,73 @@ TEST_F(PollLoopTest, FailedPassStepsAreReportedAndTheNextPassCatchesUp) {
   EXPECT_THAT(Lines(), ElementsAre("[CANCELLED] {\"id\":\"1\"}", "[OPEN.....] {\"id\":\"2\"}",
                                    "[FILLED...] {\"id\":\"t1\"}"));
   EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.5, 7350}));
+  // Two passes of failures are one outage: one notice, and one when the exchange answers again.
   EXPECT_THAT(notices.Titles(),
-              ElementsAre("Fake - ERROR", "Fake - ERROR", "Fake - ERROR", "Fake - ERROR",
-                          "Fake - Open Sell", "Fake - Done Buy (Reason: Filled 0.500000 qty)"));
+              ElementsAre("Fake - ERROR", "Fake - Open Sell",
+                          "Fake - Done Buy (Reason: Filled 0.500000 qty)", "Fake - INFO"));
+  EXPECT_THAT(notices.Messages().back(),
+              HasSubstr("Fake answers again, after 4 failed requests"));
+}
+
+TEST_F(PollLoopTest, OutageIsToldOnceThenHourlyAndItsEndOnce) {
+  Start();
+  exchange.failFills = true;
+  std::string log;
+  // A pass a minute for three hours.
+  for (int minute = 1; minute <= 180; ++minute) {
+    clock.Advance(std::chrono::minutes(1));
+    log += Pass();
+  }
+  exchange.failFills = false;
+  clock.Advance(std::chrono::minutes(1));
+  Pass();
+  clock.Advance(std::chrono::minutes(1));
+  Pass();
+  // The first failure, a reminder after each hour, and the end.
+  EXPECT_THAT(notices.Titles(),
+              ElementsAre("Fake - ERROR", "Fake - ERROR", "Fake - ERROR", "Fake - INFO"));
+  EXPECT_THAT(notices.Messages().back(),
+              HasSubstr("Fake answers again, after 180 failed requests in 180 minutes"));
+  // Every failure is in the log.
+  std::size_t logged = 0;
+  for (std::size_t at = log.find("history:"); at != std::string::npos;
+       at = log.find("history:", at + 1)) {
+    ++logged;
+  }
+  EXPECT_EQ(logged, 180u);
+}
+
+TEST_F(PollLoopTest, SellBelowTheMarketsMinimumWaitsForMoreAtItsPrice) {
+  exchange.minimums["btceur"] = {.amount = 0.01, .value = 0};
+  exchange.minimums["etheur"] = {.amount = 0, .value = 10};
+  exchange.merges = false;
+  Start();
+  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.004, 7000));
+  exchange.fills.push_back(Fill("t2", "2", OrderSide::Buy, "etheur", 0.004, 2000));
+  Pass();
+  EXPECT_THAT(exchange.sent, IsEmpty());
+  // Another part at another price is kept apart; one at the same price joins the first.
+  exchange.fills.push_back(Fill("t3", "3", OrderSide::Buy, "btceur", 0.004, 6000));
+  exchange.fills.push_back(Fill("t4", "4", OrderSide::Buy, "btceur", 0.004, 7000));
+  Pass();
+  EXPECT_THAT(exchange.sent, IsEmpty());
+  exchange.fills.push_back(Fill("t5", "5", OrderSide::Buy, "btceur", 0.004, 7000));
+  exchange.fills.push_back(Fill("t6", "6", OrderSide::Buy, "etheur", 0.001, 2000));
+  Pass();
+  Pass();
+  // 0.012 BTC reaches the minimum; 0.005 ETH at 2100 is worth 10.5 EUR.
+  EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.012, 7350},
+                                         SentSell{"etheur", 0.005, 2100}));
+  EXPECT_EQ(loop->OwedSells(), 1u);  // 0.004 BTC at 6300
+  // Told once per market and price, not once per part.
+  std::size_t told = 0;
+  for (const std::string& message : notices.Messages()) {
+    told += message.find("below the exchange's minimum") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(told, 3u);
+  testing::internal::CaptureStderr();
+  loop->Finish();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("sell btceur 0.004 at 6300: not placed"));
 }
 
 TEST_F(PollLoopTest, RecordThatCannotBeWrittenIsReportedAndTheOthersGoOn) {

@@ -121,7 +121,8 @@ TEST_F(PollSellTest, PassErrorsDoNotEndTheLoop) {
   };
   ASSERT_TRUE(Sell(1));
   EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.5, 7350}));
-  EXPECT_THAT(Notices("title"), ElementsAre("Fake - ERROR", "Fake - ERROR"));
+  // One outage: told when it begins and when it ends.
+  EXPECT_THAT(Notices("title"), ElementsAre("Fake - ERROR", "Fake - INFO"));
 }
 
 TEST_F(PollSellTest, WorkAfterEachPassPausesOnTheLoopsClockAndSeesTheStop) {

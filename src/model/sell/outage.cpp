@@ -1,0 +1,29 @@
+#include "model/sell/outage.h"
+
+namespace model {
+
+namespace {
+
+constexpr std::chrono::hours kRemindEvery{1};
+
+}  // namespace
+
+void Outage::Failed(const net::Error& error, Time now) {
+  if (failures_++ == 0) since_ = now;
+  if (failures_ == 1 || now - toldAt_ >= kRemindEvery) {
+    report_.Error(error);
+    toldAt_ = now;
+  } else {
+    report_.LogError(error);
+  }
+}
+
+void Outage::Answered(Time now) {
+  if (failures_ == 0) return;
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - since_).count();
+  report_.Resumed(name_ + " answers again, after " + std::to_string(failures_) +
+                           " failed requests in " + std::to_string(minutes) + " minutes");
+  failures_ = 0;
+}
+
+}  // namespace model
