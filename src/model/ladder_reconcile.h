@@ -1,7 +1,8 @@
 // The buy ladder's reconcile with the orders already open, the same on every exchange. Each open
 // buy order of the ladder's market is judged once, in the order the exchange lists it: one that
-// stands at a ladder price is kept, and its entry is not placed again; another one no larger than
-// the ladder's size is cancelled; a larger one is left alone, as is every sell order. Then a buy
+// stands at a ladder price is kept, and one entry at that price is not placed again; another one
+// no larger than the ladder's size (its original amount, where the exchange tells it) is
+// cancelled; a larger one is left alone, as is every sell order. Then a buy
 // of the ladder's size is placed at every entry that no order kept. The exchange supplies only
 // its listing, its cancel and its place; the first failure ends the reconcile.
 #pragma once
@@ -17,7 +18,7 @@ namespace model {
 struct OpenOrder {
   bool buy = false;  // a buy order of the ladder's market
   double price = 0;
-  double amount = 0;
+  double amount = 0;  // as placed, where the exchange tells it; otherwise what is left
 };
 
 class LadderReconcile {
