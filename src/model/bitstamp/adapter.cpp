@@ -3,6 +3,7 @@
 // shared model are here; the sell loop's are in its part (sell_part.cpp).
 #include "model/bitstamp/adapter.h"
 
+#include <optional>
 #include <utility>
 
 #include "bitstamp/client.h"
@@ -16,6 +17,7 @@
 #include "model/ladder_reconcile.h"
 #include "model/sell/poll_sell.h"
 #include "net/secret.h"
+#include "pricing/decimal.h"
 
 namespace model {
 
@@ -149,7 +151,23 @@ net::Status Bitstamp::Buy(const Client& client, const std::string& market, Book&
   const auto view = [](const bitstamp::Order& order) {
     return OpenOrder{order.Side() == "buy", order.Price, order.Amount};
   };
-  const auto cancel = [api](const bitstamp::Order& order) { return api->CancelOrder(order.Id); };
+  // Bitstamp lists what is left of an order, not what was placed. An order placed larger than
+  // the ladder's size and filled down below it is not the ladder's to cancel, so before the
+  // first cancel the market's trades tell what each order has filled.
+  std::optional<bitstamp::Transactions> trades;
+  const auto cancel = [&](const bitstamp::Order& order) -> net::Status {
+    if (!trades) {
+      auto fetched = api->GetUserTransactionsEx(market);
+      if (!fetched) return net::Fail(std::move(fetched.error()));
+      trades = std::move(*fetched);
+    }
+    pricing::Decimal placed(order.Amount);
+    for (const auto& trade : *trades) {
+      if (trade.OrderId() == order.Id) placed += pricing::Decimal(trade.Amount());
+    }
+    if (pricing::Decimal(size) < placed) return {};
+    return api->CancelOrder(order.Id);
+  };
   if (auto reviewed = ladder.Review(*open, view, cancel); !reviewed) return reviewed;
   return ladder.PlaceRest([&](double price) { return api->BuyLimitOrder(market, size, price); });
 }

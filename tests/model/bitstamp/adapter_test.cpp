@@ -125,3 +125,29 @@ TEST_F(BitstampTest, GetClosedListsEveryFillWithItsSideAndPositiveSize) {
 }
 
 }  // namespace
+
+TEST_F(BitstampTest, BuyTellsAnOrderFilledDownBelowTheSizeByWhatWasPlaced) {
+  // Bitstamp's open orders show what is left: 0.005 of each. The first was placed at 0.5 and
+  // filled down, so it is not the ladder's to cancel; the second was placed at 0.005.
+  const std::string filledDown = fake_.AddOpenOrder("btceur", 0, "6500.00", "0.50000000");
+  fake_.Fill(filledDown, "0.49500000");
+  const std::string small = fake_.AddOpenOrder("btceur", 0, "6400.00", "0.00500000");
+  const model::Client client = Private();
+  model::Book ladder{{6900, 3, false}};
+  ASSERT_TRUE(exchange_->Buy(client, "btceur", ladder, 0.01).has_value());
+  std::vector<std::string> open;
+  for (const auto& order : fake_.OpenOrders()) open.push_back(order.id);
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0], filledDown);
+  EXPECT_THAT(rig_.Actions(), ElementsAre("open orders", "cancel " + small, "buy 6900 0.01"));
+}
+
+TEST_F(BitstampTest, BuyCancelsNothingWhenTheTradesCannotBeRead) {
+  const std::string small = fake_.AddOpenOrder("btceur", 0, "6400.00", "0.00500000");
+  fake_.OverrideOnce("/user_transactions/btceur/", FakeBitstamp::HtmlPage(502));
+  const model::Client client = Private();
+  model::Book ladder{{6900, 3, false}};
+  EXPECT_FALSE(exchange_->Buy(client, "btceur", ladder, 0.01).has_value());
+  EXPECT_EQ(fake_.OpenOrders().size(), 1u);
+  EXPECT_THAT(rig_.Actions(), ElementsAre("open orders"));
+}

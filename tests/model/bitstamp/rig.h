@@ -89,6 +89,10 @@ class BitstampRig : public RigOf<model::Bitstamp, testsupport::FakeBitstamp> {
   std::vector<std::string> Actions() const override {
     std::vector<std::string> actions;
     for (const auto& call : fake_.Calls()) {
+      if (call.path.starts_with("/user_transactions/")) {
+        // A look-up before a cancel, not an action on the orders.
+        continue;
+      }
       if (call.path.starts_with("/open_orders/")) {
         actions.push_back("open orders");
       } else if (call.path == "/cancel_order/") {
