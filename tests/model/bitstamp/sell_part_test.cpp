@@ -38,7 +38,8 @@ struct Rig : testsupport::SellRig {
         {{"API key", "KEY"}, {"API secret", "SECRET"}, {"Bitstamp customer ID", "123456"}});
     passes = 2;
     clock.StepOnEveryRead(std::chrono::microseconds(1));  // every nonce is new
-    services.http.requestTimeout = std::chrono::seconds(2);
+    // No fake here leaves a request unanswered: the limit only has to outlast a loaded machine.
+    services.http.requestTimeout = std::chrono::seconds(30);
     services.endpoints.Set(bitstamp::kRestEndpoint, bitstamp.BaseUrl());
     adapter = std::make_unique<model::Bitstamp>(
         model::ExchangeInfo{

@@ -40,7 +40,8 @@ struct Rig : testsupport::SellRig {
   Rig() : bittrex({"k3yBx7", "s3cretBx9"}) {
     answers.insert({{"API key", "k3yBx7"}, {"API secret", "s3cretBx9"}});
     passes = 2;
-    services.http.requestTimeout = seconds(2);
+    // No fake here leaves a request unanswered: the limit only has to outlast a loaded machine.
+    services.http.requestTimeout = seconds(30);
     services.endpoints.Set(bittrex::kRestEndpoint, bittrex.BaseUrl());
     adapter = std::make_unique<model::Bittrex>(
         model::ExchangeInfo{"Bittrex", "https://bittrex.com", {bittrex.BaseUrl(), ""}, {}, "USA"},

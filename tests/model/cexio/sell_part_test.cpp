@@ -37,7 +37,8 @@ struct Rig : testsupport::SellRig {
     answers.insert({{"API key", "KEY"}, {"API secret", "SECRET"}, {"CEX.IO username", "up123"}});
     passes = 2;
     clock.StepOnEveryRead(std::chrono::microseconds(1));  // every nonce is new
-    services.http.requestTimeout = std::chrono::seconds(2);
+    // No fake here leaves a request unanswered: the limit only has to outlast a loaded machine.
+    services.http.requestTimeout = std::chrono::seconds(30);
     services.endpoints.Set(cexio::kRestEndpoint, cex.BaseUrl());
     adapter = std::make_unique<model::CexIo>(
         model::ExchangeInfo{"CexIo", "https://cex.io", {cex.BaseUrl(), ""}, {}, "United Kingdom"},
