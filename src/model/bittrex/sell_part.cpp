@@ -18,13 +18,17 @@ namespace {
 // Bittrex keeps amounts to 8 decimals, which may round a sent quantity up by half a unit.
 constexpr double kAmountSlack = 1e-8;
 
-// "renew buy BTC-LTC 1.5 at 0.0123", for the log.
-std::string Describe(OrderSide side, const std::string& market, double quantity, double limit) {
-  return "renew " + std::string(String(side)) + " " + market + " " +
-         net::json::FormatNumber(quantity) + " at " + net::json::FormatNumber(limit);
-}
-
 }  // namespace
+
+std::string BittrexSellPart::Describe(const Renewal& renewal) {
+  // "renew buy BTC-LTC 1.5 at 0.0123"; before the cancelled order was read, its uuid stands for
+  // the quantity.
+  const std::string quantity = renewal.quantity
+                                   ? net::json::FormatNumber(*renewal.quantity)
+                                   : "what is left of " + renewal.cancelled;
+  return "renew " + std::string(String(renewal.side)) + " " + renewal.market + " " + quantity +
+         " at " + net::json::FormatNumber(renewal.limit);
+}
 
 BittrexSellPart::BittrexSellPart(Bittrex& adapter, const Services& services)
     : adapter_(adapter), services_(services) {}
@@ -32,8 +36,7 @@ BittrexSellPart::BittrexSellPart(Bittrex& adapter, const Services& services)
 BittrexSellPart::~BittrexSellPart() {
   // The loop has ended: the user places by hand what the renewal still owes.
   for (const Renewal& renewal : owed_) {
-    net::Log(Describe(renewal.side, renewal.market, renewal.quantity, renewal.limit) +
-             ": not placed");
+    net::Log(Describe(renewal) + ": not placed");
   }
 }
 
@@ -124,7 +127,7 @@ bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
                                const net::StopToken& stop) {
   const std::vector<Listed> open = open_;
   for (const Listed& order : open) {
-    if (order.side == OrderSide::None) continue;
+    if (order.side == OrderSide::None || Owed(order.uuid)) continue;
     auto detail = client_->GetOrder(order.uuid);
     if (!detail) {
       report.Error(detail.error());
@@ -146,20 +149,42 @@ bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
     // What was left of the order is placed again at its limit, also when a stop cut the pause
     // short: a cancelled order is never left unplaced.
     Renewal renewal;
+    renewal.cancelled = order.uuid;
     renewal.side = order.side;
     renewal.market = detail->Exchange;
-    renewal.quantity = detail->QuantityRemaining;
     renewal.limit = detail->Limit;
-    place(report, std::move(renewal));
+    settle(report, std::move(renewal));
     if (!waited) return false;
   }
   return true;
 }
 
+void BittrexSellPart::settle(PollReporter& report, Renewal renewal) {
+  // The quantity comes from the cancelled order itself: a trade between the look at its age and
+  // the cancel has made it smaller than the look showed.
+  auto cancelled = client_->GetOrder(renewal.cancelled);
+  if (!cancelled) {
+    report.Error(cancelled.error());
+    owed_.push_back(std::move(renewal));
+    return;
+  }
+  if (cancelled->IsOpen) {
+    // The cancel was accepted and has not closed the order yet; the next pass looks again.
+    owed_.push_back(std::move(renewal));
+    return;
+  }
+  if (cancelled->QuantityRemaining <= kAmountSlack) {
+    net::Log(Describe(renewal) + ": traded in full before its cancel, nothing to place");
+    return;
+  }
+  renewal.quantity = cancelled->QuantityRemaining;
+  place(report, std::move(renewal));
+}
+
 void BittrexSellPart::place(PollReporter& report, Renewal renewal) {
   auto placed = renewal.side == OrderSide::Buy
-                    ? client_->BuyLimit(renewal.market, renewal.quantity, renewal.limit)
-                    : client_->SellLimit(renewal.market, renewal.quantity, renewal.limit);
+                    ? client_->BuyLimit(renewal.market, *renewal.quantity, renewal.limit)
+                    : client_->SellLimit(renewal.market, *renewal.quantity, renewal.limit);
   if (placed) return;
   report.Error(placed.error());
   // The request may have reached Bittrex all the same; what the next reads show decides.
@@ -171,10 +196,15 @@ void BittrexSellPart::place(PollReporter& report, Renewal renewal) {
   owed_.push_back(std::move(renewal));
 }
 
+bool BittrexSellPart::Owed(const std::string& uuid) const {
+  return std::ranges::any_of(owed_,
+                             [&](const Renewal& renewal) { return renewal.cancelled == uuid; });
+}
+
 bool BittrexSellPart::appeared(const Renewal& renewal) {
   const auto matches = [&](const Listed& order, const std::set<std::string>& before) {
     return order.side == renewal.side && order.market == renewal.market &&
-           order.limit == renewal.limit && order.quantity <= renewal.quantity + kAmountSlack &&
+           order.limit == renewal.limit && order.quantity <= *renewal.quantity + kAmountSlack &&
            !before.contains(order.uuid) && !settledBy_.contains(order.uuid);
   };
   for (const std::vector<Listed>* list : {&open_, &history_}) {
@@ -182,8 +212,7 @@ bool BittrexSellPart::appeared(const Renewal& renewal) {
     for (const Listed& order : *list) {
       if (!matches(order, before)) continue;
       settledBy_.insert(order.uuid);
-      net::Log(Describe(renewal.side, renewal.market, renewal.quantity, renewal.limit) +
-               ": found on the exchange, not placed again");
+      net::Log(Describe(renewal) + ": found on the exchange, not placed again");
       return true;
     }
   }
@@ -193,14 +222,18 @@ bool BittrexSellPart::appeared(const Renewal& renewal) {
 void BittrexSellPart::retryOwed(PollReporter& report) {
   std::vector<Renewal> due;
   std::vector<Renewal> waiting;
+  std::vector<Renewal> unread;
   for (Renewal& renewal : owed_) {
-    if (!renewal.openSeen || !renewal.historySeen) {
+    if (!renewal.quantity) {
+      unread.push_back(std::move(renewal));
+    } else if (!renewal.openSeen || !renewal.historySeen) {
       waiting.push_back(std::move(renewal));
     } else if (!appeared(renewal)) {
       due.push_back(std::move(renewal));
     }
   }
   owed_ = std::move(waiting);
+  for (Renewal& renewal : unread) settle(report, std::move(renewal));
   for (Renewal& renewal : due) place(report, std::move(renewal));
 }
 

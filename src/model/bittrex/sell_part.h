@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,9 +60,10 @@ class BittrexSellPart final : public PollPart {
  private:
   // An order that was cancelled for its renewal and is owed its placing again.
   struct Renewal {
+    std::string cancelled;  // the uuid of the cancelled order
     OrderSide side = OrderSide::None;
     std::string market;
-    double quantity = 0;
+    std::optional<double> quantity;  // what the cancel left of it, once read
     double limit = 0;
     std::set<std::string> openBefore;     // open orders when it was last tried: not this one
     std::set<std::string> historyBefore;  // closed orders then
@@ -71,8 +73,14 @@ class BittrexSellPart final : public PollPart {
 
   // Renews the open orders that are old enough; false when the stop ended the pass.
   bool renewOld(PollReporter& report, net::Clock& clock, const net::StopToken& stop);
+  // Reads what the cancel left of the order and places that again.
+  void settle(PollReporter& report, Renewal renewal);
   void place(PollReporter& report, Renewal renewal);
+  // "renew buy BTC-LTC 1.5 at 0.0123", for the log.
+  static std::string Describe(const Renewal& renewal);
   void retryOwed(PollReporter& report);
+  // Whether the renewal of order `uuid` is under way.
+  bool Owed(const std::string& uuid) const;
   // Whether an order that matches the renewal appeared since it was tried.
   bool appeared(const Renewal& renewal);
 

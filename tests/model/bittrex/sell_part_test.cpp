@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bittrex/client.h"
@@ -245,6 +246,16 @@ class BittrexRenewalTest : public BittrexSellTest {
     // Orders placed by the loop are new.
     bittrex.SetPlacedAt(bittrex::FormatTime(renewalAt));
   }
+  // How many account/getorder requests asked for order `uuid`, or for any order.
+  std::size_t Lookups(const std::string& uuid = "") const {
+    std::size_t lookups = 0;
+    for (const auto& call : bittrex.Calls()) {
+      if (call.path == "account/getorder" && (uuid.empty() || call.Value("uuid") == uuid)) {
+        ++lookups;
+      }
+    }
+    return lookups;
+  }
   // Bittrex's text of the time `age` before the renewal pass.
   std::string OpenedAgo(hours age) const { return bittrex::FormatTime(renewalAt - age); }
 
@@ -272,22 +283,44 @@ TEST_F(BittrexRenewalTest, OrdersOf336HoursAreRenewedAndOf335HoursLeft) {
                                    "[CANCELLED] " + Open(old, "BTC-LTC", "LIMIT_BUY", "1", "0.01"),
                                    "[OPEN.....] " +
                                        Open(open[1].uuid, "BTC-LTC", "LIMIT_BUY", "1", "0.01")));
-  // Every open order's detail is looked up once in the renewal pass; nothing before it.
-  std::size_t lookups = 0;
-  for (const auto& path : bittrex.Paths()) lookups += path == "account/getorder" ? 1 : 0;
-  EXPECT_EQ(lookups, 2u);
+  // Every open order's detail is looked up once in the renewal pass, nothing before it, and the
+  // cancelled order once more for what its cancel left.
+  EXPECT_EQ(Lookups(young), 1u);
+  EXPECT_EQ(Lookups(old), 2u);
+  EXPECT_EQ(Lookups(), 3u);
 }
 
 TEST_F(BittrexRenewalTest, NextRenewalComesAnHourAfterThePreviousEnded) {
-  bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", OpenedAgo(335h));
+  const std::string order =
+      bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", OpenedAgo(335h));
   // Passes at 25, 50, 75 (renewal), 100, 125, 150 (renewal) minutes.
   passes = 6;
   ASSERT_TRUE(Sell(0));
-  std::size_t lookups = 0;
-  for (const auto& path : bittrex.Paths()) lookups += path == "account/getorder" ? 1 : 0;
-  EXPECT_EQ(lookups, 2u);
   // At the second renewal pass the order is 336 hours and 75 minutes old.
-  EXPECT_EQ(Cancels().size(), 1u);
+  EXPECT_THAT(Cancels(), ElementsAre(order));
+  // Its age is looked at in the two renewal passes, and what its cancel left once after it.
+  EXPECT_EQ(Lookups(order), 3u);
+  EXPECT_EQ(Lookups(), 3u);
+}
+
+TEST_F(BittrexRenewalTest, TradeBeforeTheCancelShrinksThePlacingAgain) {
+  const std::string old =
+      bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.02000000", OpenedAgo(400h));
+  // The order trades in part after the loop read its age, while its cancel is on the way.
+  bittrex.HoldOnce("market/cancel");
+  std::thread trade([&] {
+    ASSERT_TRUE(bittrex.WaitUntilHeld(seconds(20)));
+    bittrex.Trade(old, "0.40000000");
+    bittrex.Release();
+  });
+  passes = 5;
+  ASSERT_TRUE(Sell(0));
+  trade.join();
+  EXPECT_THAT(Cancels(), ElementsAre(old));
+  EXPECT_THAT(Orders(),
+              ElementsAre(Placed{"market/selllimit", "BTC-LTC", "0.40000000", "0.02000000"}));
+  ASSERT_EQ(bittrex.OpenOrders().size(), 1u);
+  EXPECT_EQ(bittrex.OpenOrders()[0].quantity, "0.40000000");
 }
 
 TEST_F(BittrexRenewalTest, FailedCancelPlacesNothing) {
