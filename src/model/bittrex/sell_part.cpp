@@ -141,15 +141,19 @@ bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
     }
     if (clock.Now() - *opened < kRenewAge) continue;
     // Placed again only once the cancel went through, so the user never holds the order twice.
-    if (auto cancelled = client_->Cancel(order.uuid); !cancelled) {
-      report.Error(cancelled.error());
-      continue;
+    // A refused cancel left the order as it was (or it had closed); a cancel without an answer
+    // may have been carried out all the same, which the look at the order after the pause tells.
+    auto cancel = client_->Cancel(order.uuid);
+    if (!cancel) {
+      report.Error(cancel.error());
+      if (cancel.error().refused) continue;
     }
     const bool waited = clock.WaitUntil(clock.Now() + kRenewPause, stop);
     // What was left of the order is placed again at its limit, also when a stop cut the pause
     // short: a cancelled order is never left unplaced.
     Renewal renewal;
     renewal.cancelled = order.uuid;
+    renewal.cancelAnswered = cancel.has_value();
     renewal.side = order.side;
     renewal.market = detail->Exchange;
     renewal.limit = detail->Limit;
@@ -169,8 +173,13 @@ void BittrexSellPart::settle(PollReporter& report, Renewal renewal) {
     return;
   }
   if (cancelled->IsOpen) {
-    // The cancel was accepted and has not closed the order yet; the next pass looks again.
-    owed_.push_back(std::move(renewal));
+    if (renewal.cancelAnswered || cancelled->CancelInitiated) {
+      // The cancel was taken and has not closed the order yet; the next pass looks again.
+      owed_.push_back(std::move(renewal));
+    } else {
+      // The unanswered cancel never reached Bittrex: the order stands, for a later renewal.
+      net::Log(Describe(renewal) + ": not cancelled, left as it is");
+    }
     return;
   }
   if (cancelled->QuantityRemaining <= kAmountSlack) {

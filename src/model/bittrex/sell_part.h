@@ -60,7 +60,8 @@ class BittrexSellPart final : public PollPart {
  private:
   // An order that was cancelled for its renewal and is owed its placing again.
   struct Renewal {
-    std::string cancelled;  // the uuid of the cancelled order
+    std::string cancelled;        // the uuid of the cancelled order
+    bool cancelAnswered = false;  // Bittrex answered the cancel; else it may not have been made
     OrderSide side = OrderSide::None;
     std::string market;
     std::optional<double> quantity;  // what the cancel left of it, once read

@@ -237,9 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The renewal runs with passes 25 minutes apart and a clock that stands still between readings,
 // so that the first renewal pass comes at the third pass, exactly 75 minutes after the start.
-class BittrexRenewalTest : public BittrexSellTest {
- protected:
-  BittrexRenewalTest() {
+struct RenewalRig : Rig {
+  RenewalRig() {
     services.pollPeriod = minutes(25);
     start = clock.Now();
     renewalAt = start + minutes(75);
@@ -261,6 +260,11 @@ class BittrexRenewalTest : public BittrexSellTest {
 
   net::Clock::TimePoint start;
   net::Clock::TimePoint renewalAt;
+};
+
+class BittrexRenewalTest : public testing::Test, public RenewalRig {
+ protected:
+  void TearDown() override { EXPECT_THAT(bittrex.Problems(), IsEmpty()); }
 };
 
 TEST_F(BittrexRenewalTest, OrdersOf336HoursAreRenewedAndOf335HoursLeft) {
@@ -321,6 +325,43 @@ TEST_F(BittrexRenewalTest, TradeBeforeTheCancelShrinksThePlacingAgain) {
               ElementsAre(Placed{"market/selllimit", "BTC-LTC", "0.40000000", "0.02000000"}));
   ASSERT_EQ(bittrex.OpenOrders().size(), 1u);
   EXPECT_EQ(bittrex.OpenOrders()[0].quantity, "0.40000000");
+}
+
+TEST(BittrexRenewal, UnansweredCancelIsLookedUpAndPlacedAgainOnceWhenItWasCarriedOut) {
+  struct Case {
+    const char* name;
+    bool carriedOut;
+  } cases[] = {{"carried out, its reply lost", true}, {"not carried out", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenewalRig rig;
+    const std::string old = rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000",
+                                                     "0.01000000", rig.OpenedAgo(400h));
+    if (c.carriedOut) {
+      rig.bittrex.DropReplyOnce("market/cancel");
+    } else {
+      rig.bittrex.OverrideOnce("market/cancel", FakeBittrex::HtmlPage(502));
+    }
+    // Three passes, the pause, and two passes more before the next renewal pass.
+    rig.passes = 6;
+    ASSERT_TRUE(rig.Sell(1));
+    EXPECT_THAT(rig.Cancels(), ElementsAre(old));
+    // Its age, then whether the cancel closed it.
+    EXPECT_EQ(rig.Lookups(old), 2u);
+    const auto open = rig.bittrex.OpenOrders();
+    ASSERT_EQ(open.size(), 1u);
+    if (c.carriedOut) {
+      EXPECT_THAT(rig.Orders(),
+                  ElementsAre(Placed{"market/buylimit", "BTC-LTC", "1.00000000", "0.01000000"}));
+      EXPECT_NE(open[0].uuid, old);
+    } else {
+      EXPECT_THAT(rig.Orders(), IsEmpty());
+      EXPECT_EQ(open[0].uuid, old);
+      EXPECT_THAT(rig.log, HasSubstr("not cancelled, left as it is"));
+    }
+    EXPECT_THAT(rig.Notices("title"), ElementsAre("Bittrex - ERROR"));
+    EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
+  }
 }
 
 TEST_F(BittrexRenewalTest, FailedCancelPlacesNothing) {
