@@ -117,7 +117,7 @@ Currency BittrexSellPart::BaseCurrency(const std::string& market) {
 
 void BittrexSellPart::AfterPass(PollReporter& report, net::Clock& clock,
                                 const net::StopToken& stop) {
-  retryOwed(report);
+  retryOwed(report, clock.Steady());
   if (clock.Now() - renewedAt_ <= kRenewEvery) return;
   if (!renewOld(report, clock, stop)) return;
   renewedAt_ = clock.Now();
@@ -157,13 +157,13 @@ bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
     renewal.side = order.side;
     renewal.market = detail->Exchange;
     renewal.limit = detail->Limit;
-    settle(report, std::move(renewal));
+    settle(report, std::move(renewal), clock.Steady());
     if (!waited) return false;
   }
   return true;
 }
 
-void BittrexSellPart::settle(PollReporter& report, Renewal renewal) {
+void BittrexSellPart::settle(PollReporter& report, Renewal renewal, Time now) {
   // The quantity comes from the cancelled order itself: a trade between the look at its age and
   // the cancel has made it smaller than the look showed.
   auto cancelled = client_->GetOrder(renewal.cancelled);
@@ -187,16 +187,30 @@ void BittrexSellPart::settle(PollReporter& report, Renewal renewal) {
     return;
   }
   renewal.quantity = cancelled->QuantityRemaining;
-  place(report, std::move(renewal));
+  place(report, std::move(renewal), now);
 }
 
-void BittrexSellPart::place(PollReporter& report, Renewal renewal) {
+void BittrexSellPart::place(PollReporter& report, Renewal renewal, Time now) {
   auto placed = renewal.side == OrderSide::Buy
                     ? client_->BuyLimit(renewal.market, *renewal.quantity, renewal.limit)
                     : client_->SellLimit(renewal.market, *renewal.quantity, renewal.limit);
   if (placed) return;
+  if (placed.error().refused) {
+    // Nothing stands. A refusal for good (below the minimum, the funds held) would come at every
+    // try: the tries and the notices are spaced as those of the loop's own refused sells.
+    renewal.refused = true;
+    renewal.due = now + kPollRefusalPauses.After(++renewal.refusals);
+    if (renewal.refusalNotice.Tell(now)) {
+      report.Error(placed.error());
+    } else {
+      report.LogError(placed.error());
+    }
+    owed_.push_back(std::move(renewal));
+    return;
+  }
   report.Error(placed.error());
   // The request may have reached Bittrex all the same; what the next reads show decides.
+  renewal.refused = false;
   renewal.openBefore.clear();
   renewal.historyBefore.clear();
   for (const Listed& order : open_) renewal.openBefore.insert(order.uuid);
@@ -228,13 +242,16 @@ bool BittrexSellPart::appeared(const Renewal& renewal) {
   return false;
 }
 
-void BittrexSellPart::retryOwed(PollReporter& report) {
+void BittrexSellPart::retryOwed(PollReporter& report, Time now) {
   std::vector<Renewal> due;
   std::vector<Renewal> waiting;
   std::vector<Renewal> unread;
   for (Renewal& renewal : owed_) {
     if (!renewal.quantity) {
       unread.push_back(std::move(renewal));
+    } else if (renewal.refused) {
+      // A refused order is not on the exchange: no look, only the pause.
+      (renewal.due <= now ? due : waiting).push_back(std::move(renewal));
     } else if (!renewal.openSeen || !renewal.historySeen) {
       waiting.push_back(std::move(renewal));
     } else if (!appeared(renewal)) {
@@ -242,8 +259,8 @@ void BittrexSellPart::retryOwed(PollReporter& report) {
     }
   }
   owed_ = std::move(waiting);
-  for (Renewal& renewal : unread) settle(report, std::move(renewal));
-  for (Renewal& renewal : due) place(report, std::move(renewal));
+  for (Renewal& renewal : unread) settle(report, std::move(renewal), now);
+  for (Renewal& renewal : due) place(report, std::move(renewal), now);
 }
 
 }  // namespace model

@@ -14,6 +14,7 @@
 
 #include "model/exchange.h"
 #include "model/sell/poll_part.h"
+#include "model/sell/retry_pauses.h"
 #include "model/services.h"
 
 namespace bittrex {
@@ -58,6 +59,8 @@ class BittrexSellPart final : public PollPart {
   void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop) override;
 
  private:
+  using Time = net::Clock::SteadyPoint;
+
   // An order that was cancelled for its renewal and is owed its placing again.
   struct Renewal {
     std::string cancelled;        // the uuid of the cancelled order
@@ -70,16 +73,21 @@ class BittrexSellPart final : public PollPart {
     std::set<std::string> historyBefore;  // closed orders then
     bool openSeen = false;                // the open orders were read since the last try
     bool historySeen = false;             // the history was read since the last try
+    // Refused at the last try: placed again once the pause after the refusals is over.
+    bool refused = false;
+    int refusals = 0;
+    Time due{};
+    RepeatNotice refusalNotice;
   };
 
   // Renews the open orders that are old enough; false when the stop ended the pass.
   bool renewOld(PollReporter& report, net::Clock& clock, const net::StopToken& stop);
   // Reads what the cancel left of the order and places that again.
-  void settle(PollReporter& report, Renewal renewal);
-  void place(PollReporter& report, Renewal renewal);
+  void settle(PollReporter& report, Renewal renewal, Time now);
+  void place(PollReporter& report, Renewal renewal, Time now);
   // "renew buy BTC-LTC 1.5 at 0.0123", for the log.
   static std::string Describe(const Renewal& renewal);
-  void retryOwed(PollReporter& report);
+  void retryOwed(PollReporter& report, Time now);
   // Whether the renewal of order `uuid` is under way.
   bool Owed(const std::string& uuid) const;
   // Whether an order that matches the renewal appeared since it was tried.

@@ -18,8 +18,6 @@ constexpr std::chrono::minutes kClockSlack{5};
 // How much older than the earliest attempt that a look could still concern a claimed order must
 // be before it is forgotten: for clocks that differ.
 constexpr std::chrono::hours kForgetMargin{1};
-// How often the user hears of a sell that is refused again and again.
-constexpr std::chrono::hours kNoticeEvery{1};
 
 }  // namespace
 
@@ -93,10 +91,8 @@ void OwedSells::Attempt(Debt debt, Time now, const Standing& standing) {
 void OwedSells::Refused(Debt& debt, const net::Error& error, Time now) {
   debt.refused = true;
   debt.due = now + pauses_.After(++debt.failures);
-  if (!debt.told || now - debt.toldAt >= kNoticeEvery) {
+  if (debt.refusalNotice.Tell(now)) {
     report_.Error(error);
-    debt.told = true;
-    debt.toldAt = now;
   } else {
     report_.LogError(error);
   }

@@ -100,9 +100,7 @@ class OwedSells {
     std::optional<net::Clock::TimePoint> triedAt;  // the exchange-side time of the try
     bool openCompared = false;                    // new open orders were compared since
     bool executedCompared = false;                // new executions were compared since
-    // When the user was last told of a refusal.
-    bool told = false;
-    Time toldAt{};
+    RepeatNotice refusalNotice;  // when the user was last told of a refusal
   };
 
   void Place(SellOrder sell, Time now, const Standing& standing);

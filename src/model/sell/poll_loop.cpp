@@ -12,9 +12,6 @@ namespace {
 // have gone by without it.
 constexpr std::chrono::hours kForgetAfter{24};
 constexpr std::uint64_t kForgetFetches = 100;
-// The pauses after refused sells: the first retry comes at the next pass, then after two
-// minutes, doubling.
-constexpr RetryPauses kPauses{std::chrono::minutes(0), std::chrono::minutes(2)};
 
 bool Listed(const std::vector<PolledOrder>& orders, const std::string& id) {
   return std::ranges::any_of(orders, [&](const PolledOrder& order) { return order.id == id; });
@@ -41,7 +38,7 @@ PollLoop::PollLoop(PollPart& part, PollReporter& report, double multiplier, Mark
       stop_(stop),
       report_(report),
       desk_(part),
-      sells_(desk_, report, clock, multiplier, std::move(hold), kPauses) {}
+      sells_(desk_, report, clock, multiplier, std::move(hold), kPollRefusalPauses) {}
 
 net::Status PollLoop::Start() {
   auto open = part_.FetchOpen();

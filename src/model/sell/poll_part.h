@@ -10,6 +10,7 @@
 
 #include "model/currency.h"
 #include "model/order.h"
+#include "model/sell/retry_pauses.h"
 #include "net/clock.h"
 #include "net/interrupt.h"
 #include "net/result.h"
@@ -17,6 +18,10 @@
 namespace model {
 
 class PollReporter;
+
+// The pauses after an order request that the exchange refused, in a polling loop: the first
+// retry comes at the next pass, then after two minutes, doubling.
+inline constexpr RetryPauses kPollRefusalPauses{std::chrono::minutes(0), std::chrono::minutes(2)};
 
 // One open order of the user, as the loop compares two snapshots.
 struct PolledOrder {

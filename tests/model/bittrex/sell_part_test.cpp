@@ -238,10 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The renewal runs with passes 25 minutes apart and a clock that stands still between readings,
 // so that the first renewal pass comes at the third pass, exactly 75 minutes after the start.
 struct RenewalRig : Rig {
-  RenewalRig() {
-    services.pollPeriod = minutes(25);
+  // The first renewal pass is the first pass more than an hour after the start.
+  explicit RenewalRig(minutes period = minutes(25)) {
+    services.pollPeriod = period;
     start = clock.Now();
-    renewalAt = start + minutes(75);
+    renewalAt = start + period * (minutes(60) / period + 1);
     // Orders placed by the loop are new.
     bittrex.SetPlacedAt(bittrex::FormatTime(renewalAt));
   }
@@ -362,6 +363,28 @@ TEST(BittrexRenewal, UnansweredCancelIsLookedUpAndPlacedAgainOnceWhenItWasCarrie
     EXPECT_THAT(rig.Notices("title"), ElementsAre("Bittrex - ERROR"));
     EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
   }
+}
+
+TEST(BittrexRenewal, RefusedPlacingIsTriedAfterGrowingPausesAndToldAtMostHourly) {
+  // Passes five minutes apart: the renewal pass comes at 65 minutes.
+  RenewalRig rig(minutes(5));
+  rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.02000000",
+                           rig.OpenedAgo(500h));
+  rig.bittrex.Override("market/selllimit", FakeBittrex::Refusal("MIN_TRADE_REQUIREMENT_NOT_MET"));
+  // The passes up to 180 minutes, and the pause of the renewal.
+  rig.passes = 36 + 1;
+  ASSERT_TRUE(rig.Sell(1));
+  // Refused at 65 minutes, tried again at the next pass, then after 2, 4, 8, 16 and 32 minutes:
+  // at the passes of 70, 75, 80, 90, 110 and 145 minutes. The next try is due at 205 minutes.
+  EXPECT_EQ(rig.Orders().size(), 7u);
+  // The first refusal is told, and the next one an hour or more later; every one is logged.
+  EXPECT_THAT(rig.Notices("title"), ElementsAre("Bittrex - ERROR", "Bittrex - ERROR"));
+  std::size_t logged = 0;
+  for (const std::string& line : testsupport::Lines(rig.log)) {
+    logged += line.find("MIN_TRADE_REQUIREMENT_NOT_MET") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(logged, 7u);
+  EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
 }
 
 TEST_F(BittrexRenewalTest, FailedCancelPlacesNothing) {
