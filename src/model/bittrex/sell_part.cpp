@@ -116,15 +116,15 @@ Currency BittrexSellPart::BaseCurrency(const std::string& market) {
 }
 
 void BittrexSellPart::AfterPass(PollReporter& report, net::Clock& clock,
-                                const net::StopToken& stop) {
-  retryOwed(report, clock.Steady());
+                                const net::StopToken& stop, OwnOrders& own) {
+  retryOwed(report, clock.Steady(), own);
   if (clock.Now() - renewedAt_ <= kRenewEvery) return;
-  if (!renewOld(report, clock, stop)) return;
+  if (!renewOld(report, clock, stop, own)) return;
   renewedAt_ = clock.Now();
 }
 
 bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
-                               const net::StopToken& stop) {
+                               const net::StopToken& stop, OwnOrders& own) {
   const std::vector<Listed> open = open_;
   for (const Listed& order : open) {
     if (order.side == OrderSide::None || Owed(order.uuid)) continue;
@@ -157,13 +157,13 @@ bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
     renewal.side = order.side;
     renewal.market = detail->Exchange;
     renewal.limit = detail->Limit;
-    settle(report, std::move(renewal), clock.Steady());
+    settle(report, std::move(renewal), clock.Steady(), own);
     if (!waited) return false;
   }
   return true;
 }
 
-void BittrexSellPart::settle(PollReporter& report, Renewal renewal, Time now) {
+void BittrexSellPart::settle(PollReporter& report, Renewal renewal, Time now, OwnOrders& own) {
   // The quantity comes from the cancelled order itself: a trade between the look at its age and
   // the cancel has made it smaller than the look showed.
   auto cancelled = client_->GetOrder(renewal.cancelled);
@@ -187,14 +187,18 @@ void BittrexSellPart::settle(PollReporter& report, Renewal renewal, Time now) {
     return;
   }
   renewal.quantity = cancelled->QuantityRemaining;
-  place(report, std::move(renewal), now);
+  place(report, std::move(renewal), now, own);
 }
 
-void BittrexSellPart::place(PollReporter& report, Renewal renewal, Time now) {
+void BittrexSellPart::place(PollReporter& report, Renewal renewal, Time now, OwnOrders& own) {
   auto placed = renewal.side == OrderSide::Buy
                     ? client_->BuyLimit(renewal.market, *renewal.quantity, renewal.limit)
                     : client_->SellLimit(renewal.market, *renewal.quantity, renewal.limit);
-  if (placed) return;
+  if (placed) {
+    // Seen later, it is no sign of a lost sell of the loop's, nor of a lost renewal.
+    own.Claim(*placed);
+    return;
+  }
   if (placed.error().refused) {
     // Nothing stands. A refusal for good (below the minimum, the funds held) would come at every
     // try: the tries and the notices are spaced as those of the loop's own refused sells.
@@ -224,17 +228,17 @@ bool BittrexSellPart::Owed(const std::string& uuid) const {
                              [&](const Renewal& renewal) { return renewal.cancelled == uuid; });
 }
 
-bool BittrexSellPart::appeared(const Renewal& renewal) {
+bool BittrexSellPart::appeared(const Renewal& renewal, OwnOrders& own) {
   const auto matches = [&](const Listed& order, const std::set<std::string>& before) {
     return order.side == renewal.side && order.market == renewal.market &&
            order.limit == renewal.limit && order.quantity <= *renewal.quantity + kAmountSlack &&
-           !before.contains(order.uuid) && !settledBy_.contains(order.uuid);
+           !before.contains(order.uuid) && !own.Claimed(order.uuid);
   };
   for (const std::vector<Listed>* list : {&open_, &history_}) {
     const auto& before = list == &open_ ? renewal.openBefore : renewal.historyBefore;
     for (const Listed& order : *list) {
       if (!matches(order, before)) continue;
-      settledBy_.insert(order.uuid);
+      own.Claim(order.uuid);
       net::Log(Describe(renewal) + ": found on the exchange, not placed again");
       return true;
     }
@@ -242,7 +246,7 @@ bool BittrexSellPart::appeared(const Renewal& renewal) {
   return false;
 }
 
-void BittrexSellPart::retryOwed(PollReporter& report, Time now) {
+void BittrexSellPart::retryOwed(PollReporter& report, Time now, OwnOrders& own) {
   std::vector<Renewal> due;
   std::vector<Renewal> waiting;
   std::vector<Renewal> unread;
@@ -254,13 +258,13 @@ void BittrexSellPart::retryOwed(PollReporter& report, Time now) {
       (renewal.due <= now ? due : waiting).push_back(std::move(renewal));
     } else if (!renewal.openSeen || !renewal.historySeen) {
       waiting.push_back(std::move(renewal));
-    } else if (!appeared(renewal)) {
+    } else if (!appeared(renewal, own)) {
       due.push_back(std::move(renewal));
     }
   }
   owed_ = std::move(waiting);
-  for (Renewal& renewal : unread) settle(report, std::move(renewal), now);
-  for (Renewal& renewal : due) place(report, std::move(renewal), now);
+  for (Renewal& renewal : unread) settle(report, std::move(renewal), now, own);
+  for (Renewal& renewal : due) place(report, std::move(renewal), now, own);
 }
 
 }  // namespace model

@@ -56,7 +56,8 @@ class BittrexSellPart final : public PollPart {
 
   // Places again the renewed orders still owed, then, when more than an hour has passed since
   // the last renewal pass, renews the open orders that are 14 days old.
-  void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop) override;
+  void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                 OwnOrders& own) override;
 
  private:
   using Time = net::Clock::SteadyPoint;
@@ -81,17 +82,20 @@ class BittrexSellPart final : public PollPart {
   };
 
   // Renews the open orders that are old enough; false when the stop ended the pass.
-  bool renewOld(PollReporter& report, net::Clock& clock, const net::StopToken& stop);
+  bool renewOld(PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                OwnOrders& own);
   // Reads what the cancel left of the order and places that again.
-  void settle(PollReporter& report, Renewal renewal, Time now);
-  void place(PollReporter& report, Renewal renewal, Time now);
+  // The order placed again is the loop's own, in `own`.
+  void settle(PollReporter& report, Renewal renewal, Time now, OwnOrders& own);
+  void place(PollReporter& report, Renewal renewal, Time now, OwnOrders& own);
   // "renew buy BTC-LTC 1.5 at 0.0123", for the log.
   static std::string Describe(const Renewal& renewal);
-  void retryOwed(PollReporter& report, Time now);
+  void retryOwed(PollReporter& report, Time now, OwnOrders& own);
   // Whether the renewal of order `uuid` is under way.
   bool Owed(const std::string& uuid) const;
-  // Whether an order that matches the renewal appeared since it was tried.
-  bool appeared(const Renewal& renewal);
+  // Whether an order that matches the renewal appeared since it was tried, and is no other order
+  // of the loop's own; it becomes the loop's own.
+  bool appeared(const Renewal& renewal, OwnOrders& own);
 
   // An order as read last, with the side its type gives.
   struct Listed {
@@ -109,7 +113,6 @@ class BittrexSellPart final : public PollPart {
   std::vector<Listed> history_;  // the order history as read last
   std::chrono::system_clock::time_point renewedAt_{};
   std::vector<Renewal> owed_;
-  std::set<std::string> settledBy_;  // orders that already settled one renewal
 };
 
 }  // namespace model

@@ -214,6 +214,10 @@ void OwedSells::Forget(BuyLedger::Shown horizon, const Standing& open) {
   std::erase_if(claimed_, [&](const auto& entry) { return entry.second && *entry.second < before; });
 }
 
+void OwedSells::Claim(const std::string& id) {
+  claimed_.try_emplace(id);
+}
+
 void OwedSells::LogOwed() const {
   for (const Debt& debt : owed_) report_.StillOwed(debt.sell);
 }

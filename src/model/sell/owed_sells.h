@@ -29,6 +29,7 @@
 
 #include "model/market.h"
 #include "model/sell/buy_ledger.h"
+#include "model/sell/own_orders.h"
 #include "model/sell/retry_pauses.h"
 #include "model/sell/sell_desk.h"
 #include "model/sell/sell_order.h"
@@ -37,7 +38,7 @@
 
 namespace model {
 
-class OwedSells {
+class OwedSells final : public OwnOrders {
  public:
   using Time = net::Clock::SteadyPoint;
   // The identifiers of the user's open orders as the loop compared them last; none for a loop
@@ -81,6 +82,10 @@ class OwedSells {
   // `open`, and the orders that settled a debt or were placed that no later look can take for an
   // order of an owed sell's attempt.
   void Forget(BuyLedger::Shown horizon, const Standing& open);
+  // The claimed orders: those the engine placed or took as placed, and those claimed for the loop.
+  void Claim(const std::string& id) override;
+  bool Claimed(const std::string& id) const override { return claimed_.contains(id); }
+
   // Tells of each order still owed, for the user to place by hand after a stop.
   void LogOwed() const;
 

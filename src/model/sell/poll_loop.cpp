@@ -56,7 +56,7 @@ void PollLoop::Pass() {
   passStart_ = clock_.Steady();
   Listen();
   Sell();
-  part_.AfterPass(report_, clock_, stop_);
+  part_.AfterPass(report_, clock_, stop_, sells_);
 }
 
 void PollLoop::Finish() const {

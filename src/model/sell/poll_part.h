@@ -10,6 +10,7 @@
 
 #include "model/currency.h"
 #include "model/order.h"
+#include "model/sell/own_orders.h"
 #include "model/sell/retry_pauses.h"
 #include "net/clock.h"
 #include "net/interrupt.h"
@@ -81,11 +82,14 @@ class PollPart {
   virtual bool FillNoticeNeedsSide() const = 0;
 
   // Work of the exchange's own after each pass (such as renewing old orders); none by default.
-  // Its pauses wait on `clock` and end early when `stop` is asked for.
-  virtual void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop) {
+  // Its pauses wait on `clock` and end early when `stop` is asked for; the orders it places go
+  // into `own`, the loop's record of its own orders, which it also consults.
+  virtual void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                         OwnOrders& own) {
     static_cast<void>(report);
     static_cast<void>(clock);
     static_cast<void>(stop);
+    static_cast<void>(own);
   }
 };
 

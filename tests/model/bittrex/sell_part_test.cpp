@@ -387,6 +387,47 @@ TEST(BittrexRenewal, RefusedPlacingIsTriedAfterGrowingPausesAndToldAtMostHourly)
   EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
 }
 
+TEST(BittrexRenewal, LostAnswerTakesNeitherTheRenewedOrderNorTheLoopsSellForItsOwn) {
+  // A renewed sell and the loop's sell for a filled buy stand at one market, price and quantity.
+  struct Case {
+    const char* name;
+    std::size_t lostAt;  // the sleep ahead of the placing whose answer is lost
+  } cases[] = {
+      // The loop's sell goes out in the third pass, before the renewal.
+      {"the loop's sell", 3},
+      // The renewal places again after its pause, the fourth sleep.
+      {"the renewal", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenewalRig rig;
+    rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.01050000",
+                             rig.OpenedAgo(500h));
+    const std::string buy =
+        rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000");
+    // Bittrex answers the next placing with a server error and places nothing.
+    const auto lose = [&] {
+      rig.bittrex.OverrideOnce("market/selllimit", FakeBittrex::HtmlPage(500));
+    };
+    rig.before[3] = [&] {
+      rig.bittrex.Fill(buy);
+      if (c.lostAt == 3) lose();
+    };
+    if (c.lostAt == 4) rig.before[4] = lose;
+    // Three passes, the pause, and two passes more.
+    rig.passes = 6;
+    ASSERT_TRUE(rig.Sell(0));
+    const Placed sell{"market/selllimit", "BTC-LTC", "1.00000000", "0.01050000"};
+    // The lost one is placed again: both stand.
+    EXPECT_THAT(rig.Orders(), ElementsAre(sell, sell, sell));
+    std::size_t sells = 0;
+    for (const auto& order : rig.bittrex.OpenOrders()) sells += order.type == "LIMIT_SELL" ? 1 : 0;
+    EXPECT_EQ(sells, 2u);
+    EXPECT_THAT(rig.log, Not(HasSubstr("found on the exchange")));
+    EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
+  }
+}
+
 TEST_F(BittrexRenewalTest, FailedCancelPlacesNothing) {
   const std::string old =
       bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", OpenedAgo(400h));
