@@ -23,9 +23,8 @@ constexpr double kAmountSlack = 1e-8;
 std::string BittrexSellPart::Describe(const Renewal& renewal) {
   // "renew buy BTC-LTC 1.5 at 0.0123"; before the cancelled order was read, its uuid stands for
   // the quantity.
-  const std::string quantity = renewal.quantity
-                                   ? net::json::FormatNumber(*renewal.quantity)
-                                   : "what is left of " + renewal.cancelled;
+  const std::string quantity = renewal.quantity ? net::json::FormatNumber(*renewal.quantity)
+                                                : "what is left of " + renewal.cancelled;
   return "renew " + std::string(String(renewal.side)) + " " + renewal.market + " " + quantity +
          " at " + net::json::FormatNumber(renewal.limit);
 }
@@ -115,16 +114,16 @@ Currency BittrexSellPart::BaseCurrency(const std::string& market) {
   return GetCurrency(adapter_.GetMarkets(), market);
 }
 
-void BittrexSellPart::AfterPass(PollReporter& report, net::Clock& clock,
-                                const net::StopToken& stop, OwnOrders& own) {
+void BittrexSellPart::AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                                OwnOrders& own) {
   retryOwed(report, clock.Steady(), own);
   if (clock.Now() - renewedAt_ <= kRenewEvery) return;
   if (!renewOld(report, clock, stop, own)) return;
   renewedAt_ = clock.Now();
 }
 
-bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
-                               const net::StopToken& stop, OwnOrders& own) {
+bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                               OwnOrders& own) {
   const std::vector<Listed> open = open_;
   for (const Listed& order : open) {
     if (order.side == OrderSide::None || Owed(order.uuid)) continue;
@@ -203,6 +202,8 @@ void BittrexSellPart::place(PollReporter& report, Renewal renewal, Time now, Own
     // Nothing stands. A refusal for good (below the minimum, the funds held) would come at every
     // try: the tries and the notices are spaced as those of the loop's own refused sells.
     renewal.refused = true;
+    renewal.openBefore.clear();
+    renewal.historyBefore.clear();
     renewal.due = now + kPollRefusalPauses.After(++renewal.refusals);
     if (renewal.refusalNotice.Tell(now)) {
       report.Error(placed.error());

@@ -1,8 +1,16 @@
 // Bittrex's own part of the polling sell loop: the open orders and the order history of all
 // markets, an order that left the open list and shows in the history counted as executed, one
 // fill per closed order (what of it was executed), limit sell orders through the REST client, and
-// once an hour the renewal of open orders that are 14 days old: each is cancelled and, once the
-// cancel went through, placed again five seconds later.
+// once an hour the renewal of open orders that are 14 days old.
+//
+// A renewal cancels the order, waits five seconds, and reads the cancelled order: what the cancel
+// left of it is placed again at its limit (a trade just before the cancel makes that less than
+// the look at its age showed). A refused cancel places nothing; a cancel without an answer is
+// settled by that same read, which shows whether it closed the order. A placing that Bittrex
+// refuses is tried again after the pauses of the loop's own refused sells and told at most once
+// an hour; one without an answer is placed again only when the next reads show no new order
+// that matches it. The orders placed again go into the loop's record of its own orders, so that
+// neither the loop's sells nor the renewals take another's order for their own.
 #pragma once
 
 #include <chrono>

@@ -108,6 +108,8 @@ void PollLoop::Sell() {
     sells_.Shown(BuyKey(fill), now);
     if (seen_.insert_or_assign(fill.key, now).second) fresh.push_back(std::move(fill));
   }
+  // The loop's own orders are remembered while the exchange shows them, open or in the fills.
+  sells_.Looked(now, Standing());
   std::vector<SeenSell> executed;
   for (const PolledFill& fill : fresh) {
     if (fill.side == OrderSide::Sell) {
