@@ -89,7 +89,7 @@ std::string HistoryJson(const FakeBittrex::Order& o) {
          R"( "ImmediateOrCancel": false})";
 }
 
-std::string DetailJson(const FakeBittrex::Order& o) {
+std::string DetailJson(const FakeBittrex::Order& o, bool cancelled = false) {
   const bool open = o.closed.empty();
   return R"({"AccountId": null, "OrderUuid": ")" + o.uuid + R"(", "Exchange": ")" + o.market +
          R"(", "Type": ")" + o.type + R"(", "Quantity": )" + o.quantity +
@@ -99,8 +99,9 @@ std::string DetailJson(const FakeBittrex::Order& o) {
          R"( "CommissionPaid": 0.00000000, "Price": )" +
          Executed(o) + R"(, "PricePerUnit": null, "Opened": ")" + o.opened + R"(", "Closed": )" +
          Quoted(o.closed) + R"(, "IsOpen": )" + (open ? "true" : "false") +
-         R"(, "Sentinel": "6c454604-22e2-4fb4-892e-179eede20972", "CancelInitiated": false,)"
-         R"( "ImmediateOrCancel": false, "IsConditional": false, "Condition": "NONE",)"
+         R"(, "Sentinel": "6c454604-22e2-4fb4-892e-179eede20972", "CancelInitiated": )" +
+         (cancelled ? "true" : "false") +
+         R"(, "ImmediateOrCancel": false, "IsConditional": false, "Condition": "NONE",)"
          R"( "ConditionTarget": null})";
 }
 
@@ -168,6 +169,16 @@ bool FakeBittrex::Fill(const std::string& uuid, const std::string& remaining,
   open_.erase(order);
   history_.push_front(std::move(done));
   return true;
+}
+
+bool FakeBittrex::Trade(const std::string& uuid, const std::string& remaining) {
+  std::lock_guard lock(mutex_);
+  for (Order& order : open_) {
+    if (order.uuid != uuid) continue;
+    order.remaining = remaining;
+    return true;
+  }
+  return false;
 }
 
 std::string FakeBittrex::AddClosedOrder(const std::string& market, const std::string& type,
@@ -297,7 +308,12 @@ FakeResponse FakeBittrex::Cancel(const Call& call) {
   auto order =
       std::find_if(open_.begin(), open_.end(), [&](const Order& o) { return o.uuid == uuid; });
   if (order == open_.end()) return Refusal("ORDER_NOT_OPEN");
+  Order done = *order;
   open_.erase(order);
+  done.closed = placedAt_;
+  // The history lists closed orders that traded; one cancelled untraded shows on look-up only.
+  if (Number(done.remaining) < Number(done.quantity)) history_.push_front(done);
+  cancelled_.push_back(std::move(done));
   return FakeResponse::Json(Envelope("null"));
 }
 
@@ -308,6 +324,9 @@ FakeResponse FakeBittrex::GetOrder(const Call& call) const {
   }
   for (const Order& order : history_) {
     if (order.uuid == uuid) return FakeResponse::Json(Envelope(DetailJson(order)));
+  }
+  for (const Order& order : cancelled_) {
+    if (order.uuid == uuid) return FakeResponse::Json(Envelope(DetailJson(order, true)));
   }
   return Refusal("INVALID_ORDER");
 }

@@ -4,7 +4,9 @@
 // exactly the keys of the path in ascending order, the API key, a nonce that grows, and the
 // "apisign" header, the HMAC-SHA512 of the whole URL as requested. It answers in the shapes of
 // Bittrex's documented example replies and keeps a small exchange: open orders that buylimit and
-// selllimit add and cancel removes, and an order history that Fill() moves orders into.
+// selllimit add and cancel closes (account/getorder still shows a cancelled order, and the history
+// lists it when it traded in part, as Bittrex does), and an order history that Fill() moves
+// orders into.
 //
 //   testsupport::FakeBittrex fake({"KEY", "SECRET"});
 //   bittrex::BittrexClient client(fake.BaseUrl(), "KEY", "SECRET");
@@ -89,6 +91,9 @@ class FakeBittrex : public ScriptedFakeOf<FakeBittrexCall> {
   // of the history, closed at `closed`. False when there is no such order.
   bool Fill(const std::string& uuid, const std::string& remaining = "0.00000000",
             const std::string& closed = "2014-07-09T04:01:00.667");
+  // Executes the open order `uuid` in part, down to `remaining` left; it stays open. False when
+  // there is no such order.
+  bool Trade(const std::string& uuid, const std::string& remaining);
   // Adds a closed order at the top of the history and returns its uuid.
   std::string AddClosedOrder(const std::string& market, const std::string& type,
                              const std::string& quantity, const std::string& limit,
@@ -118,6 +123,7 @@ class FakeBittrex : public ScriptedFakeOf<FakeBittrexCall> {
   std::map<std::string, std::string> books_;  // by "market type"
   std::vector<Order> open_;
   std::deque<Order> history_;  // newest first
+  std::vector<Order> cancelled_;  // every cancelled order, traded or not
   std::string lastNonce_;
   std::string placedAt_ = "2017-12-01T15:00:00.123";
   std::uint64_t nextUuid_ = 1;

@@ -18,13 +18,16 @@ namespace {
 // Bittrex keeps amounts to 8 decimals, which may round a sent quantity up by half a unit.
 constexpr double kAmountSlack = 1e-8;
 
-// "renew buy BTC-LTC 1.5 at 0.0123", for the log.
-std::string Describe(OrderSide side, const std::string& market, double quantity, double limit) {
-  return "renew " + std::string(String(side)) + " " + market + " " +
-         net::json::FormatNumber(quantity) + " at " + net::json::FormatNumber(limit);
-}
-
 }  // namespace
+
+std::string BittrexSellPart::Describe(const Renewal& renewal) {
+  // "renew buy BTC-LTC 1.5 at 0.0123"; before the cancelled order was read, its uuid stands for
+  // the quantity.
+  const std::string quantity = renewal.quantity ? net::json::FormatNumber(*renewal.quantity)
+                                                : "what is left of " + renewal.cancelled;
+  return "renew " + std::string(String(renewal.side)) + " " + renewal.market + " " + quantity +
+         " at " + net::json::FormatNumber(renewal.limit);
+}
 
 BittrexSellPart::BittrexSellPart(Bittrex& adapter, const Services& services)
     : adapter_(adapter), services_(services) {}
@@ -32,8 +35,7 @@ BittrexSellPart::BittrexSellPart(Bittrex& adapter, const Services& services)
 BittrexSellPart::~BittrexSellPart() {
   // The loop has ended: the user places by hand what the renewal still owes.
   for (const Renewal& renewal : owed_) {
-    net::Log(Describe(renewal.side, renewal.market, renewal.quantity, renewal.limit) +
-             ": not placed");
+    net::Log(Describe(renewal) + ": not placed");
   }
 }
 
@@ -112,19 +114,19 @@ Currency BittrexSellPart::BaseCurrency(const std::string& market) {
   return GetCurrency(adapter_.GetMarkets(), market);
 }
 
-void BittrexSellPart::AfterPass(PollReporter& report, net::Clock& clock,
-                                const net::StopToken& stop) {
-  retryOwed(report);
+void BittrexSellPart::AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                                OwnOrders& own) {
+  retryOwed(report, clock.Steady(), own);
   if (clock.Now() - renewedAt_ <= kRenewEvery) return;
-  if (!renewOld(report, clock, stop)) return;
+  if (!renewOld(report, clock, stop, own)) return;
   renewedAt_ = clock.Now();
 }
 
-bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
-                               const net::StopToken& stop) {
+bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                               OwnOrders& own) {
   const std::vector<Listed> open = open_;
   for (const Listed& order : open) {
-    if (order.side == OrderSide::None) continue;
+    if (order.side == OrderSide::None || Owed(order.uuid)) continue;
     auto detail = client_->GetOrder(order.uuid);
     if (!detail) {
       report.Error(detail.error());
@@ -138,31 +140,82 @@ bool BittrexSellPart::renewOld(PollReporter& report, net::Clock& clock,
     }
     if (clock.Now() - *opened < kRenewAge) continue;
     // Placed again only once the cancel went through, so the user never holds the order twice.
-    if (auto cancelled = client_->Cancel(order.uuid); !cancelled) {
-      report.Error(cancelled.error());
-      continue;
+    // A refused cancel left the order as it was (or it had closed); a cancel without an answer
+    // may have been carried out all the same, which the look at the order after the pause tells.
+    auto cancel = client_->Cancel(order.uuid);
+    if (!cancel) {
+      report.Error(cancel.error());
+      if (cancel.error().refused) continue;
     }
     const bool waited = clock.WaitUntil(clock.Now() + kRenewPause, stop);
     // What was left of the order is placed again at its limit, also when a stop cut the pause
     // short: a cancelled order is never left unplaced.
     Renewal renewal;
+    renewal.cancelled = order.uuid;
+    renewal.cancelAnswered = cancel.has_value();
     renewal.side = order.side;
     renewal.market = detail->Exchange;
-    renewal.quantity = detail->QuantityRemaining;
     renewal.limit = detail->Limit;
-    place(report, std::move(renewal));
+    settle(report, std::move(renewal), clock.Steady(), own);
     if (!waited) return false;
   }
   return true;
 }
 
-void BittrexSellPart::place(PollReporter& report, Renewal renewal) {
+void BittrexSellPart::settle(PollReporter& report, Renewal renewal, Time now, OwnOrders& own) {
+  // The quantity comes from the cancelled order itself: a trade between the look at its age and
+  // the cancel has made it smaller than the look showed.
+  auto cancelled = client_->GetOrder(renewal.cancelled);
+  if (!cancelled) {
+    report.Error(cancelled.error());
+    owed_.push_back(std::move(renewal));
+    return;
+  }
+  if (cancelled->IsOpen) {
+    if (renewal.cancelAnswered || cancelled->CancelInitiated) {
+      // The cancel was taken and has not closed the order yet; the next pass looks again.
+      owed_.push_back(std::move(renewal));
+    } else {
+      // The unanswered cancel never reached Bittrex: the order stands, for a later renewal.
+      net::Log(Describe(renewal) + ": not cancelled, left as it is");
+    }
+    return;
+  }
+  if (cancelled->QuantityRemaining <= kAmountSlack) {
+    net::Log(Describe(renewal) + ": traded in full before its cancel, nothing to place");
+    return;
+  }
+  renewal.quantity = cancelled->QuantityRemaining;
+  place(report, std::move(renewal), now, own);
+}
+
+void BittrexSellPart::place(PollReporter& report, Renewal renewal, Time now, OwnOrders& own) {
   auto placed = renewal.side == OrderSide::Buy
-                    ? client_->BuyLimit(renewal.market, renewal.quantity, renewal.limit)
-                    : client_->SellLimit(renewal.market, renewal.quantity, renewal.limit);
-  if (placed) return;
+                    ? client_->BuyLimit(renewal.market, *renewal.quantity, renewal.limit)
+                    : client_->SellLimit(renewal.market, *renewal.quantity, renewal.limit);
+  if (placed) {
+    // Seen later, it is no sign of a lost sell of the loop's, nor of a lost renewal.
+    own.Claim(*placed);
+    return;
+  }
+  if (placed.error().refused) {
+    // Nothing stands. A refusal for good (below the minimum, the funds held) would come at every
+    // try: the tries and the notices are spaced as those of the loop's own refused sells.
+    renewal.refused = true;
+    renewal.openBefore.clear();
+    renewal.historyBefore.clear();
+    renewal.due = now + kPollRefusalPauses.After(++renewal.refusals);
+    if (renewal.refusalNotice.Tell(now)) {
+      report.Error(placed.error());
+    } else {
+      report.LogError(placed.error());
+    }
+    owed_.push_back(std::move(renewal));
+    return;
+  }
   report.Error(placed.error());
   // The request may have reached Bittrex all the same; what the next reads show decides.
+  renewal.refused = false;
   renewal.openBefore.clear();
   renewal.historyBefore.clear();
   for (const Listed& order : open_) renewal.openBefore.insert(order.uuid);
@@ -171,37 +224,48 @@ void BittrexSellPart::place(PollReporter& report, Renewal renewal) {
   owed_.push_back(std::move(renewal));
 }
 
-bool BittrexSellPart::appeared(const Renewal& renewal) {
+bool BittrexSellPart::Owed(const std::string& uuid) const {
+  return std::ranges::any_of(owed_,
+                             [&](const Renewal& renewal) { return renewal.cancelled == uuid; });
+}
+
+bool BittrexSellPart::appeared(const Renewal& renewal, OwnOrders& own) {
   const auto matches = [&](const Listed& order, const std::set<std::string>& before) {
     return order.side == renewal.side && order.market == renewal.market &&
-           order.limit == renewal.limit && order.quantity <= renewal.quantity + kAmountSlack &&
-           !before.contains(order.uuid) && !settledBy_.contains(order.uuid);
+           order.limit == renewal.limit && order.quantity <= *renewal.quantity + kAmountSlack &&
+           !before.contains(order.uuid) && !own.Claimed(order.uuid);
   };
   for (const std::vector<Listed>* list : {&open_, &history_}) {
     const auto& before = list == &open_ ? renewal.openBefore : renewal.historyBefore;
     for (const Listed& order : *list) {
       if (!matches(order, before)) continue;
-      settledBy_.insert(order.uuid);
-      net::Log(Describe(renewal.side, renewal.market, renewal.quantity, renewal.limit) +
-               ": found on the exchange, not placed again");
+      own.Claim(order.uuid);
+      net::Log(Describe(renewal) + ": found on the exchange, not placed again");
       return true;
     }
   }
   return false;
 }
 
-void BittrexSellPart::retryOwed(PollReporter& report) {
+void BittrexSellPart::retryOwed(PollReporter& report, Time now, OwnOrders& own) {
   std::vector<Renewal> due;
   std::vector<Renewal> waiting;
+  std::vector<Renewal> unread;
   for (Renewal& renewal : owed_) {
-    if (!renewal.openSeen || !renewal.historySeen) {
+    if (!renewal.quantity) {
+      unread.push_back(std::move(renewal));
+    } else if (renewal.refused) {
+      // A refused order is not on the exchange: no look, only the pause.
+      (renewal.due <= now ? due : waiting).push_back(std::move(renewal));
+    } else if (!renewal.openSeen || !renewal.historySeen) {
       waiting.push_back(std::move(renewal));
-    } else if (!appeared(renewal)) {
+    } else if (!appeared(renewal, own)) {
       due.push_back(std::move(renewal));
     }
   }
   owed_ = std::move(waiting);
-  for (Renewal& renewal : due) place(report, std::move(renewal));
+  for (Renewal& renewal : unread) settle(report, std::move(renewal), now, own);
+  for (Renewal& renewal : due) place(report, std::move(renewal), now, own);
 }
 
 }  // namespace model

@@ -2,17 +2,13 @@
 
 namespace model {
 
-namespace {
-
-constexpr std::chrono::hours kRemindEvery{1};
-
-}  // namespace
-
 void Outage::Failed(const net::Error& error, Time now) {
-  if (failures_++ == 0) since_ = now;
-  if (failures_ == 1 || now - toldAt_ >= kRemindEvery) {
+  if (failures_++ == 0) {
+    since_ = now;
+    notice_ = {};
+  }
+  if (notice_.Tell(now)) {
     report_.Error(error);
-    toldAt_ = now;
   } else {
     report_.LogError(error);
   }
@@ -22,7 +18,7 @@ void Outage::Answered(Time now) {
   if (failures_ == 0) return;
   const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - since_).count();
   report_.Resumed(name_ + " answers again, after " + std::to_string(failures_) +
-                           " failed requests in " + std::to_string(minutes) + " minutes");
+                  " failed requests in " + std::to_string(minutes) + " minutes");
   failures_ = 0;
 }
 

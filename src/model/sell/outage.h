@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "model/sell/retry_pauses.h"
 #include "model/sell/sell_report.h"
 #include "net/clock.h"
 #include "net/result.h"
@@ -32,7 +33,7 @@ class Outage {
   SellReport& report_;
   int failures_ = 0;
   Time since_{};
-  Time toldAt_{};
+  RepeatNotice notice_;
 };
 
 }  // namespace model

@@ -17,13 +17,15 @@ constexpr double kAmountSlack = 1e-8;
 // The exchange stamps orders with its own clock; an order sent at our time T may carry a
 // slightly earlier time when the clocks differ.
 constexpr std::chrono::minutes kClockSlack{5};
+// The later of two times at which a source showed an order.
+BuyLedger::Shown Later(BuyLedger::Shown a, BuyLedger::Shown b) {
+  return {std::max(a.at, b.at), std::max(a.looks, b.looks)};
+}
 // How much older than the earliest attempt that a look could still concern a claimed order must
 // be before it is forgotten: for clocks that differ.
 constexpr std::chrono::hours kForgetMargin{1};
 // Exchanges compare an order's value with their minimum after their own rounding.
 constexpr double kValueSlack = 1e-9;
-// How often the user hears of a sell that is refused again and again.
-constexpr std::chrono::hours kNoticeEvery{1};
 
 }  // namespace
 
@@ -78,10 +80,7 @@ void OwedSells::Absorb(Debt& into, const Debt& other) {
       (pricing::Decimal(into.sell.quantity) + pricing::Decimal(other.sell.quantity)).ToDouble();
   into.failures = std::max(into.failures, other.failures);
   // The user hears of the folded order no more often than of any of its parts.
-  if (other.told && (!into.told || other.toldAt > into.toldAt)) {
-    into.told = true;
-    into.toldAt = other.toldAt;
-  }
+  into.refusalNotice.Join(other.refusalNotice);
 }
 
 void OwedSells::Fold(Debt& into) {
@@ -131,7 +130,8 @@ void OwedSells::Attempt(Debt debt, Time now, const Standing& standing) {
   auto placed = desk_.PlaceSell(debt.sell);
   if (placed) {
     // Seen later, the loop's own order is no sign of an earlier lost attempt.
-    claimed_.insert_or_assign(placed->id, placed->made ? placed->made : debt.triedAt);
+    claimed_.insert_or_assign(placed->id,
+                              ClaimedOrder{placed->made ? placed->made : debt.triedAt, {}});
     return;
   }
   if (placed.error().refused) {
@@ -151,10 +151,8 @@ void OwedSells::Attempt(Debt debt, Time now, const Standing& standing) {
 void OwedSells::Refused(Debt& debt, const net::Error& error, Time now) {
   debt.refused = true;
   debt.due = now + pauses_.After(++debt.failures);
-  if (!debt.told || now - debt.toldAt >= kNoticeEvery) {
+  if (debt.refusalNotice.Tell(now)) {
     report_.Error(error);
-    debt.told = true;
-    debt.toldAt = now;
   } else {
     report_.LogError(error);
   }
@@ -196,7 +194,7 @@ std::vector<bool> OwedSells::Match(const std::vector<const Debt*>& debts,
       }
     }
     if (best == nullptr) continue;
-    claimed_.insert_or_assign(best->id, best->made);
+    claimed_.insert_or_assign(best->id, ClaimedOrder{best->made, {}});
     report_.FoundStanding(debts[i]->sell, best->id);
     settled[i] = true;
   }
@@ -289,17 +287,46 @@ void OwedSells::Retry(Time now, const Standing& standing) {
   }
 }
 
+void OwedSells::Shown(const std::string& order, BuyLedger::Shown shown) {
+  ledger_.Show(order, shown);
+  if (const auto claim = claimed_.find(order); claim != claimed_.end()) {
+    claim->second.shown = Later(claim->second.shown.value_or(shown), shown);
+  }
+}
+
+void OwedSells::Looked(BuyLedger::Shown shown, const Standing& open) {
+  for (auto& [id, claim] : claimed_) {
+    if (!claim.shown || open.contains(id)) claim.shown = Later(claim.shown.value_or(shown), shown);
+  }
+}
+
 void OwedSells::Forget(BuyLedger::Shown horizon, const Standing& open) {
   ledger_.Forget(horizon, open);
+  if (!desk_.LooksOnRequest()) {
+    // A loop's look compares only what is new since the last, and an order the exchange no
+    // longer shows, open or in the fills, does not come back: its claim can go, once it has been
+    // left out as long as a fill must be before it is forgotten.
+    std::erase_if(claimed_, [&](const auto& entry) {
+      const std::optional<BuyLedger::Shown>& shown = entry.second.shown;
+      return shown && shown->at <= horizon.at && shown->looks <= horizon.looks &&
+             !open.contains(entry.first);
+    });
+    return;
+  }
   // Only a look on request dates what it finds. A later look for an order that a failed attempt
   // placed after all goes back to that attempt.
-  if (!desk_.LooksOnRequest()) return;
   net::Clock::TimePoint earliest = clock_.Now();
   for (const Debt& debt : owed_) {
     if (debt.triedAt) earliest = std::min(earliest, *debt.triedAt);
   }
   const auto before = earliest - kClockSlack - kForgetMargin;
-  std::erase_if(claimed_, [&](const auto& entry) { return entry.second && *entry.second < before; });
+  std::erase_if(claimed_, [&](const auto& entry) {
+    return entry.second.made && *entry.second.made < before;
+  });
+}
+
+void OwedSells::Claim(const std::string& id) {
+  claimed_.try_emplace(id);
 }
 
 void OwedSells::LogOwed() const {

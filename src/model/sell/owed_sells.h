@@ -36,6 +36,7 @@
 
 #include "model/market.h"
 #include "model/sell/buy_ledger.h"
+#include "model/sell/own_orders.h"
 #include "model/sell/retry_pauses.h"
 #include "model/sell/sell_desk.h"
 #include "model/sell/sell_order.h"
@@ -44,7 +45,7 @@
 
 namespace model {
 
-class OwedSells {
+class OwedSells final : public OwnOrders {
  public:
   using Time = net::Clock::SteadyPoint;
   // The identifiers of the user's open orders as the loop compared them last; none for a loop
@@ -72,8 +73,11 @@ class OwedSells {
   void Answer(const std::vector<BuyFill>& fills, bool merge, Time now, const Standing& standing);
   // Whether buy order `order` was answered and is still remembered.
   bool Answered(const std::string& order) const { return ledger_.Knows(order); }
-  // Notes that the fill source showed buy order `order` again at `shown`.
-  void Shown(const std::string& order, BuyLedger::Shown shown) { ledger_.Show(order, shown); }
+  // Notes that the fill source showed order `order` (a buy order, or a claimed one) at `shown`.
+  void Shown(const std::string& order, BuyLedger::Shown shown);
+  // Notes a look of the loop at `shown` that found the orders `open` open: the claimed orders
+  // among them, and those claimed since the last look, count as shown then.
+  void Looked(BuyLedger::Shown shown, const Standing& open);
 
   // Compares the sell orders that appeared in the open list since the last compare with the
   // orders owed.
@@ -85,9 +89,15 @@ class OwedSells {
   void Retry(Time now, const Standing& standing);
 
   // Forgets the buy orders that their source last showed at or before `horizon`, except those in
-  // `open`, and the orders that settled a debt or were placed that no later look can take for an
-  // order of an owed sell's attempt.
+  // `open`, and the claimed orders that no later look can take for an order of an owed sell's
+  // attempt: where the desk looks on request, those made well before every attempt still owed;
+  // for a loop that shows the engine what it sees, those last shown at or before `horizon` and
+  // not in `open`, as its buy orders.
   void Forget(BuyLedger::Shown horizon, const Standing& open);
+  // The claimed orders: those the engine placed or took as placed, and those claimed for the loop.
+  void Claim(const std::string& id) override;
+  bool Claimed(const std::string& id) const override { return claimed_.contains(id); }
+
   // Tells of each order still owed, for the user to place by hand after a stop.
   void LogOwed() const;
 
@@ -108,9 +118,7 @@ class OwedSells {
     std::optional<net::Clock::TimePoint> triedAt;  // the exchange-side time of the try
     bool openCompared = false;                    // new open orders were compared since
     bool executedCompared = false;                // new executions were compared since
-    // When the user was last told of a refusal.
-    bool told = false;
-    Time toldAt{};
+    RepeatNotice refusalNotice;                   // when the user was last told of a refusal
   };
 
   // Places `sell`, or keeps it with what waits below the minimum at its market and price.
@@ -140,9 +148,12 @@ class OwedSells {
   RetryPauses pauses_;
   BuyLedger ledger_;
   std::vector<Debt> owed_;
-  // Sell orders that cannot settle a debt: the loop's own, and those that settled one already,
-  // with the exchange's time of each where it gave one.
-  std::map<std::string, std::optional<net::Clock::TimePoint>> claimed_;
+  // Sell orders that cannot settle a debt: the loop's own, and those that settled one already.
+  struct ClaimedOrder {
+    std::optional<net::Clock::TimePoint> made;  // the exchange's time, where it gave one
+    std::optional<BuyLedger::Shown> shown;      // when the loop last showed it; unset until then
+  };
+  std::map<std::string, ClaimedOrder> claimed_;
 };
 
 }  // namespace model

@@ -12,9 +12,6 @@ namespace {
 // have gone by without it.
 constexpr std::chrono::hours kForgetAfter{24};
 constexpr std::uint64_t kForgetFetches = 100;
-// The pauses after refused sells: the first retry comes at the next pass, then after two
-// minutes, doubling.
-constexpr RetryPauses kPauses{std::chrono::minutes(0), std::chrono::minutes(2)};
 
 bool Listed(const std::vector<PolledOrder>& orders, const std::string& id) {
   return std::ranges::any_of(orders, [&](const PolledOrder& order) { return order.id == id; });
@@ -42,7 +39,7 @@ PollLoop::PollLoop(PollPart& part, PollReporter& report, double multiplier, Mark
       report_(report),
       outage_(std::string(part.DisplayName()), report),
       desk_(part),
-      sells_(desk_, report, clock, multiplier, std::move(hold), kPauses) {}
+      sells_(desk_, report, clock, multiplier, std::move(hold), kPollRefusalPauses) {}
 
 net::Status PollLoop::Start() {
   auto open = part_.FetchOpen();
@@ -64,7 +61,7 @@ void PollLoop::Pass() {
   // Only a pass whose every fetch succeeded ends an outage: one that fails on every pass but
   // answers some fetches would otherwise notify twice a pass.
   if (!passFailed_) outage_.Answered(passStart_);
-  part_.AfterPass(report_, clock_, stop_);
+  part_.AfterPass(report_, clock_, stop_, sells_);
 }
 
 void PollLoop::FetchFailed(const net::Error& error) {
@@ -121,6 +118,8 @@ void PollLoop::Sell() {
     sells_.Shown(BuyKey(fill), now);
     if (seen_.insert_or_assign(fill.key, now).second) fresh.push_back(std::move(fill));
   }
+  // The loop's own orders are remembered while the exchange shows them, open or in the fills.
+  sells_.Looked(now, Standing());
   std::vector<SeenSell> executed;
   for (const PolledFill& fill : fresh) {
     if (fill.side == OrderSide::Sell) {

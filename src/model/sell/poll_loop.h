@@ -10,8 +10,8 @@
 // that a loop running for months holds only what the exchange's window shows: it is forgotten
 // once at least a day and a hundred successful fetches of the fills have all left it out. A fill
 // that drops out of the window never comes back, and a reply that leaves it out by mistake does
-// not do so that often for that long. What the engine keeps of a buy order is forgotten likewise,
-// and not as long as the order is open.
+// not do so that often for that long. What the engine keeps of a buy order, and of an order of the
+// loop's own, is forgotten likewise, and not as long as the order is open.
 //
 // A failed fetch goes to the log; the user hears of the exchange not answering as one outage
 // (outage.h), not once a pass.
@@ -49,6 +49,8 @@ class PollLoop {
   // How many fills and buy orders the loop remembers.
   std::size_t RememberedFills() const { return seen_.size(); }
   std::size_t RememberedBuyOrders() const { return sells_.RememberedBuys(); }
+  // How many of the loop's own orders it remembers.
+  std::size_t RememberedOwnOrders() const { return sells_.RememberedClaims(); }
 
  private:
   // The exchange's part as the engine's desk: placing, precision and base currency.

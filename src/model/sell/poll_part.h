@@ -10,6 +10,8 @@
 
 #include "model/currency.h"
 #include "model/order.h"
+#include "model/sell/own_orders.h"
+#include "model/sell/retry_pauses.h"
 #include "model/sell/sell_order.h"
 #include "net/clock.h"
 #include "net/interrupt.h"
@@ -18,6 +20,10 @@
 namespace model {
 
 class PollReporter;
+
+// The pauses after an order request that the exchange refused, in a polling loop: the first
+// retry comes at the next pass, then after two minutes, doubling.
+inline constexpr RetryPauses kPollRefusalPauses{std::chrono::minutes(0), std::chrono::minutes(2)};
 
 // One open order of the user, as the loop compares two snapshots.
 struct PolledOrder {
@@ -82,11 +88,14 @@ class PollPart {
   virtual bool FillNoticeNeedsSide() const = 0;
 
   // Work of the exchange's own after each pass (such as renewing old orders); none by default.
-  // Its pauses wait on `clock` and end early when `stop` is asked for.
-  virtual void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop) {
+  // Its pauses wait on `clock` and end early when `stop` is asked for; the orders it places go
+  // into `own`, the loop's record of its own orders, which it also consults.
+  virtual void AfterPass(PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                         OwnOrders& own) {
     static_cast<void>(report);
     static_cast<void>(clock);
     static_cast<void>(stop);
+    static_cast<void>(own);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bittrex/client.h"
@@ -237,20 +238,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The renewal runs with passes 25 minutes apart and a clock that stands still between readings,
 // so that the first renewal pass comes at the third pass, exactly 75 minutes after the start.
-class BittrexRenewalTest : public BittrexSellTest {
- protected:
-  BittrexRenewalTest() {
-    services.pollPeriod = minutes(25);
+struct RenewalRig : Rig {
+  // The first renewal pass is the first pass more than an hour after the start.
+  explicit RenewalRig(minutes period = minutes(25)) {
+    services.pollPeriod = period;
     start = clock.Now();
-    renewalAt = start + minutes(75);
+    renewalAt = start + period * (minutes(60) / period + 1);
     // Orders placed by the loop are new.
     bittrex.SetPlacedAt(bittrex::FormatTime(renewalAt));
+  }
+  // How many account/getorder requests asked for order `uuid`, or for any order.
+  std::size_t Lookups(const std::string& uuid = "") const {
+    std::size_t lookups = 0;
+    for (const auto& call : bittrex.Calls()) {
+      if (call.path == "account/getorder" && (uuid.empty() || call.Value("uuid") == uuid)) {
+        ++lookups;
+      }
+    }
+    return lookups;
   }
   // Bittrex's text of the time `age` before the renewal pass.
   std::string OpenedAgo(hours age) const { return bittrex::FormatTime(renewalAt - age); }
 
   net::Clock::TimePoint start;
   net::Clock::TimePoint renewalAt;
+};
+
+class BittrexRenewalTest : public testing::Test, public RenewalRig {
+ protected:
+  void TearDown() override { EXPECT_THAT(bittrex.Problems(), IsEmpty()); }
 };
 
 TEST_F(BittrexRenewalTest, OrdersOf336HoursAreRenewedAndOf335HoursLeft) {
@@ -273,22 +289,144 @@ TEST_F(BittrexRenewalTest, OrdersOf336HoursAreRenewedAndOf335HoursLeft) {
                                    "[CANCELLED] " + Open(old, "BTC-LTC", "LIMIT_BUY", "1", "0.01"),
                                    "[OPEN.....] " +
                                        Open(open[1].uuid, "BTC-LTC", "LIMIT_BUY", "1", "0.01")));
-  // Every open order's detail is looked up once in the renewal pass; nothing before it.
-  std::size_t lookups = 0;
-  for (const auto& path : bittrex.Paths()) lookups += path == "account/getorder" ? 1 : 0;
-  EXPECT_EQ(lookups, 2u);
+  // Every open order's detail is looked up once in the renewal pass, nothing before it, and the
+  // cancelled order once more for what its cancel left.
+  EXPECT_EQ(Lookups(young), 1u);
+  EXPECT_EQ(Lookups(old), 2u);
+  EXPECT_EQ(Lookups(), 3u);
 }
 
 TEST_F(BittrexRenewalTest, NextRenewalComesAnHourAfterThePreviousEnded) {
-  bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", OpenedAgo(335h));
+  const std::string order =
+      bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000", OpenedAgo(335h));
   // Passes at 25, 50, 75 (renewal), 100, 125, 150 (renewal) minutes.
   passes = 6;
   ASSERT_TRUE(Sell(0));
-  std::size_t lookups = 0;
-  for (const auto& path : bittrex.Paths()) lookups += path == "account/getorder" ? 1 : 0;
-  EXPECT_EQ(lookups, 2u);
   // At the second renewal pass the order is 336 hours and 75 minutes old.
-  EXPECT_EQ(Cancels().size(), 1u);
+  EXPECT_THAT(Cancels(), ElementsAre(order));
+  // Its age is looked at in the two renewal passes, and what its cancel left once after it.
+  EXPECT_EQ(Lookups(order), 3u);
+  EXPECT_EQ(Lookups(), 3u);
+}
+
+TEST_F(BittrexRenewalTest, TradeBeforeTheCancelShrinksThePlacingAgain) {
+  const std::string old =
+      bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.02000000", OpenedAgo(400h));
+  // The order trades in part after the loop read its age, while its cancel is on the way.
+  bittrex.HoldOnce("market/cancel");
+  std::thread trade([&] {
+    ASSERT_TRUE(bittrex.WaitUntilHeld(seconds(20)));
+    bittrex.Trade(old, "0.40000000");
+    bittrex.Release();
+  });
+  passes = 5;
+  ASSERT_TRUE(Sell(0));
+  trade.join();
+  EXPECT_THAT(Cancels(), ElementsAre(old));
+  EXPECT_THAT(Orders(),
+              ElementsAre(Placed{"market/selllimit", "BTC-LTC", "0.40000000", "0.02000000"}));
+  ASSERT_EQ(bittrex.OpenOrders().size(), 1u);
+  EXPECT_EQ(bittrex.OpenOrders()[0].quantity, "0.40000000");
+}
+
+TEST(BittrexRenewal, UnansweredCancelIsLookedUpAndPlacedAgainOnceWhenItWasCarriedOut) {
+  struct Case {
+    const char* name;
+    bool carriedOut;
+  } cases[] = {{"carried out, its reply lost", true}, {"not carried out", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenewalRig rig;
+    const std::string old = rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000",
+                                                     "0.01000000", rig.OpenedAgo(400h));
+    if (c.carriedOut) {
+      rig.bittrex.DropReplyOnce("market/cancel");
+    } else {
+      rig.bittrex.OverrideOnce("market/cancel", FakeBittrex::HtmlPage(502));
+    }
+    // Three passes, the pause, and two passes more before the next renewal pass.
+    rig.passes = 6;
+    ASSERT_TRUE(rig.Sell(1));
+    EXPECT_THAT(rig.Cancels(), ElementsAre(old));
+    // Its age, then whether the cancel closed it.
+    EXPECT_EQ(rig.Lookups(old), 2u);
+    const auto open = rig.bittrex.OpenOrders();
+    ASSERT_EQ(open.size(), 1u);
+    if (c.carriedOut) {
+      EXPECT_THAT(rig.Orders(),
+                  ElementsAre(Placed{"market/buylimit", "BTC-LTC", "1.00000000", "0.01000000"}));
+      EXPECT_NE(open[0].uuid, old);
+    } else {
+      EXPECT_THAT(rig.Orders(), IsEmpty());
+      EXPECT_EQ(open[0].uuid, old);
+      EXPECT_THAT(rig.log, HasSubstr("not cancelled, left as it is"));
+    }
+    EXPECT_THAT(rig.Notices("title"), ElementsAre("Bittrex - ERROR"));
+    EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
+  }
+}
+
+TEST(BittrexRenewal, RefusedPlacingIsTriedAfterGrowingPausesAndToldAtMostHourly) {
+  // Passes five minutes apart: the renewal pass comes at 65 minutes.
+  RenewalRig rig(minutes(5));
+  rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.02000000",
+                           rig.OpenedAgo(500h));
+  rig.bittrex.Override("market/selllimit", FakeBittrex::Refusal("MIN_TRADE_REQUIREMENT_NOT_MET"));
+  // The passes up to 180 minutes, and the pause of the renewal.
+  rig.passes = 36 + 1;
+  ASSERT_TRUE(rig.Sell(1));
+  // Refused at 65 minutes, tried again at the next pass, then after 2, 4, 8, 16 and 32 minutes:
+  // at the passes of 70, 75, 80, 90, 110 and 145 minutes. The next try is due at 205 minutes.
+  EXPECT_EQ(rig.Orders().size(), 7u);
+  // The first refusal is told, and the next one an hour or more later; every one is logged.
+  EXPECT_THAT(rig.Notices("title"), ElementsAre("Bittrex - ERROR", "Bittrex - ERROR"));
+  std::size_t logged = 0;
+  for (const std::string& line : testsupport::Lines(rig.log)) {
+    logged += line.find("MIN_TRADE_REQUIREMENT_NOT_MET") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(logged, 7u);
+  EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
+}
+
+TEST(BittrexRenewal, LostAnswerTakesNeitherTheRenewedOrderNorTheLoopsSellForItsOwn) {
+  // A renewed sell and the loop's sell for a filled buy stand at one market, price and quantity.
+  struct Case {
+    const char* name;
+    std::size_t lostAt;  // the sleep ahead of the placing whose answer is lost
+  } cases[] = {
+      // The loop's sell goes out in the third pass, before the renewal.
+      {"the loop's sell", 3},
+      // The renewal places again after its pause, the fourth sleep.
+      {"the renewal", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenewalRig rig;
+    rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.01050000",
+                             rig.OpenedAgo(500h));
+    const std::string buy =
+        rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_BUY", "1.00000000", "0.01000000");
+    // Bittrex answers the next placing with a server error and places nothing.
+    const auto lose = [&] {
+      rig.bittrex.OverrideOnce("market/selllimit", FakeBittrex::HtmlPage(500));
+    };
+    rig.before[3] = [&] {
+      rig.bittrex.Fill(buy);
+      if (c.lostAt == 3) lose();
+    };
+    if (c.lostAt == 4) rig.before[4] = lose;
+    // Three passes, the pause, and two passes more.
+    rig.passes = 6;
+    ASSERT_TRUE(rig.Sell(0));
+    const Placed sell{"market/selllimit", "BTC-LTC", "1.00000000", "0.01050000"};
+    // The lost one is placed again: both stand.
+    EXPECT_THAT(rig.Orders(), ElementsAre(sell, sell, sell));
+    std::size_t sells = 0;
+    for (const auto& order : rig.bittrex.OpenOrders()) sells += order.type == "LIMIT_SELL" ? 1 : 0;
+    EXPECT_EQ(sells, 2u);
+    EXPECT_THAT(rig.log, Not(HasSubstr("found on the exchange")));
+    EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
+  }
 }
 
 TEST_F(BittrexRenewalTest, FailedCancelPlacesNothing) {

@@ -57,7 +57,8 @@ class Exchange final : public model::PollPart {
   bool needsSide = false;
   std::vector<std::string> credentials;
   // The exchange's own work after each pass, when a test gives one.
-  std::function<void(model::PollReporter&, net::Clock&, const net::StopToken&)> afterPass;
+  std::function<void(model::PollReporter&, net::Clock&, const net::StopToken&, model::OwnOrders&)>
+      afterPass;
 
   std::string_view DisplayName() const override { return "Fake"; }
   std::vector<std::string> CredentialNames() const override { return {"API key", "API secret"}; }
@@ -118,9 +119,9 @@ class Exchange final : public model::PollPart {
   }
   bool MergesFillsAtOnePrice() const override { return merges; }
   bool FillNoticeNeedsSide() const override { return needsSide; }
-  void AfterPass(model::PollReporter& report, net::Clock& clock,
-                 const net::StopToken& stop) override {
-    if (afterPass) afterPass(report, clock, stop);
+  void AfterPass(model::PollReporter& report, net::Clock& clock, const net::StopToken& stop,
+                 model::OwnOrders& own) override {
+    if (afterPass) afterPass(report, clock, stop, own);
   }
 };
 

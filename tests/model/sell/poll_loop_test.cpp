@@ -545,6 +545,33 @@ TEST_F(TimedPollLoopTest, FillLeftOutOfTheRepliesIsForgottenOnlyAfterADayAndAHun
   EXPECT_EQ(exchange.sent.size(), 1u);
 }
 
+TEST_F(TimedPollLoopTest, OwnOrderIsForgottenADayAfterTheExchangeLastShowedIt) {
+  Start();
+  exchange.fills = {Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000)};
+  // The exchange's own work after the first pass places an order for the loop, which the
+  // exchange never shows (it is cancelled at once, say).
+  bool placed = false;
+  exchange.afterPass = [&](model::PollReporter&, net::Clock&, const net::StopToken&,
+                           model::OwnOrders& own) {
+    if (!placed) own.Claim("R1");
+    placed = true;
+  };
+  PassFor(1);
+  ASSERT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.5, 7350}));
+  EXPECT_EQ(loop->RememberedOwnOrders(), 2u);
+  // The loop's sell stands open for two days: only the order never shown is forgotten.
+  exchange.fills.clear();
+  PassFor(2 * 24 * 60);
+  EXPECT_EQ(loop->RememberedOwnOrders(), 1u);
+  // The sell is cancelled: it is kept for a day after the last pass that showed it.
+  exchange.open.clear();
+  PassFor(24 * 60 - 1);
+  EXPECT_EQ(loop->RememberedOwnOrders(), 1u);
+  PassFor(1);
+  EXPECT_EQ(loop->RememberedOwnOrders(), 0u);
+  EXPECT_EQ(exchange.sent.size(), 1u);
+}
+
 TEST_F(TimedPollLoopTest, HeldOrderIsRememberedWhileItIsOpen) {
   exchange.open = {Order("1", OrderSide::Buy, "btceur", 1, 7000)};
   Start(2, {"btceur"});

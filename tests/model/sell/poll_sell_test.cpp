@@ -129,7 +129,8 @@ TEST_F(PollSellTest, WorkAfterEachPassPausesOnTheLoopsClockAndSeesTheStop) {
   // Wake-ups: tick, pause, tick, pause; the rig asks for the stop after the fourth.
   passes = 3;
   std::vector<bool> stopped;
-  exchange.afterPass = [&](model::PollReporter&, net::Clock& pausing, const net::StopToken& token) {
+  exchange.afterPass = [&](model::PollReporter&, net::Clock& pausing, const net::StopToken& token,
+                           model::OwnOrders&) {
     EXPECT_EQ(&pausing, &clock);
     // A pause of the exchange's own, such as between two renewals.
     pausing.SleepUntil(pausing.Now() + std::chrono::seconds(5));
