@@ -167,7 +167,12 @@ void BittrexSellPart::settle(PollReporter& report, Renewal renewal, Time now, Ow
   // the cancel has made it smaller than the look showed.
   auto cancelled = client_->GetOrder(renewal.cancelled);
   if (!cancelled) {
-    report.Error(cancelled.error());
+    // Read again at every pass until it answers; the user hears of it as of a refusal.
+    if (renewal.notice.Tell(now)) {
+      report.Error(cancelled.error());
+    } else {
+      report.LogError(cancelled.error());
+    }
     owed_.push_back(std::move(renewal));
     return;
   }
@@ -205,7 +210,7 @@ void BittrexSellPart::place(PollReporter& report, Renewal renewal, Time now, Own
     renewal.openBefore.clear();
     renewal.historyBefore.clear();
     renewal.due = now + kPollRefusalPauses.After(++renewal.refusals);
-    if (renewal.refusalNotice.Tell(now)) {
+    if (renewal.notice.Tell(now)) {
       report.Error(placed.error());
     } else {
       report.LogError(placed.error());

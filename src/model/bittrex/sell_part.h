@@ -86,7 +86,7 @@ class BittrexSellPart final : public PollPart {
     bool refused = false;
     int refusals = 0;
     Time due{};
-    RepeatNotice refusalNotice;
+    RepeatNotice notice;  // of its refusals and of failed reads of the cancelled order
   };
 
   // Renews the open orders that are old enough; false when the stop ended the pass.
