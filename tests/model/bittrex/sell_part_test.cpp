@@ -388,6 +388,25 @@ TEST(BittrexRenewal, RefusedPlacingIsTriedAfterGrowingPausesAndToldAtMostHourly)
   EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());
 }
 
+TEST(BittrexRenewal, CancelledOrderThatCannotBeReadIsToldAtMostHourly) {
+  // Passes five minutes apart: the renewal pass comes at 65 minutes, and its pause is the
+  // fourteenth sleep. From then on Bittrex answers no look-up of an order.
+  RenewalRig rig(minutes(5));
+  rig.bittrex.AddOpenOrder("BTC-LTC", "LIMIT_SELL", "1.00000000", "0.02000000",
+                           rig.OpenedAgo(500h));
+  rig.before[14] = [&] { rig.bittrex.Override("account/getorder", FakeBittrex::HtmlPage(502)); };
+  rig.passes = 36 + 1;
+  ASSERT_TRUE(rig.Sell(1));
+  EXPECT_THAT(rig.Orders(), IsEmpty());
+  // Read after the pause and at each of the 23 passes after it; told at 65 and 125 minutes.
+  EXPECT_THAT(rig.Notices("title"), ElementsAre("Bittrex - ERROR", "Bittrex - ERROR"));
+  std::size_t logged = 0;
+  for (const std::string& line : testsupport::Lines(rig.log)) {
+    logged += line.find("502") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(logged, 24u);
+}
+
 TEST(BittrexRenewal, LostAnswerTakesNeitherTheRenewedOrderNorTheLoopsSellForItsOwn) {
   // A renewed sell and the loop's sell for a filled buy stand at one market, price and quantity.
   struct Case {
