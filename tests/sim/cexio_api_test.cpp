@@ -249,6 +249,12 @@ TEST_F(CexioApiTest, ABuyFilledInPartsIsAnsweredWithASell) {
   open = client_.OpenOrders("BTC", "EUR");
   ASSERT_TRUE(open);
   EXPECT_THAT(*open, IsEmpty());
+  // As the loop asks in a pass: first whether the order that left the open list was executed,
+  // which reads its pair's archive at once, then the fills, which that reading answers.
+  auto executed = part.WereExecuted({model::PolledOrder{placed->Id, model::OrderSide::Buy,
+                                                        "BTC-EUR", 0.5, price, std::string()}});
+  ASSERT_TRUE(executed) << executed.error().message;
+  EXPECT_THAT(*executed, ElementsAre(true));
   auto fills = part.FetchFills();
   ASSERT_TRUE(fills) << fills.error().message;
   ASSERT_THAT(*fills, SizeIs(1));
@@ -257,10 +263,6 @@ TEST_F(CexioApiTest, ABuyFilledInPartsIsAnsweredWithASell) {
   EXPECT_EQ(fills->at(0).market, "BTC-EUR");
   EXPECT_EQ(fills->at(0).amount, 0.5);
   EXPECT_EQ(fills->at(0).price, price);
-  auto executed = part.WereExecuted({model::PolledOrder{placed->Id, model::OrderSide::Buy,
-                                                        "BTC-EUR", 0.5, price, std::string()}});
-  ASSERT_TRUE(executed) << executed.error().message;
-  EXPECT_THAT(*executed, ElementsAre(true));
 
   // The sell answers it; the bought BTC pays for it.
   auto sell = part.PlaceSell("BTC-EUR", fills->at(0).amount, price * 1.05);
