@@ -311,6 +311,42 @@ TEST_F(CexioApiTest, RefusesAsCexIoDoes) {
   EXPECT_THAT(Events("refused"), SizeIs(4));
 }
 
+// Past the request limit a signed request is answered as CEX.IO answers it; public data is not
+// counted.
+TEST_F(CexioApiTest, RequestsBeyondTheLimitAreRefusedAsCexIoRefusesThem) {
+  {
+    std::lock_guard lock(mutex_);
+    context_.cexioLimit = sim::RequestLimit{3, std::chrono::seconds(600)};
+  }
+  ASSERT_TRUE(client_.CurrencyLimits());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client_.OpenOrdersAll()) << i;
+  auto over = client_.OpenOrdersAll();
+  ASSERT_FALSE(over);
+  EXPECT_THAT(over.error().message, HasSubstr("Rate limit exceeded"));
+  EXPECT_TRUE(over.error().refused);
+  EXPECT_THAT(Events("refused"), ElementsAre(HasSubstr("Rate limit exceeded")));
+}
+
+// The archive picks orders by the time of their last trade as well as of their placing.
+TEST_F(CexioApiTest, ArchiveSelectsByTheTimeOfTheLastTrade) {
+  const double price = std::floor(Last("BTC-EUR") * 0.95);
+  auto placed = client_.PlaceOrder("BTC", "EUR", cexio::Side::Buy, 0.5, price);
+  ASSERT_TRUE(placed) << placed.error().message;
+  SetPrice("BTC-EUR", price - 50);
+  Step();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(sim::Clock::now().time_since_epoch())
+          .count();
+  auto recent = client_.ArchivedOrders("BTC", "EUR", cexio::ArchiveQuery{std::nullopt, now - 60});
+  ASSERT_TRUE(recent) << recent.error().message;
+  ASSERT_THAT(*recent, SizeIs(1));
+  EXPECT_EQ(recent->at(0).Id, placed->Id);
+  EXPECT_EQ(recent->at(0).Status, "d");
+  auto later = client_.ArchivedOrders("BTC", "EUR", cexio::ArchiveQuery{std::nullopt, now + 60});
+  ASSERT_TRUE(later) << later.error().message;
+  EXPECT_THAT(*later, IsEmpty());
+}
+
 TEST_F(CexioApiTest, AReusedNonceIsRefused) {
   const std::string nonce = "1765843200000000001";
   const std::string body = "key=" + std::string(sim::cexio::kDemoKey) + "&nonce=" + nonce +
