@@ -1,6 +1,7 @@
 #include "model/cexio/archive_walk.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <utility>
 
@@ -18,6 +19,17 @@ constexpr double kMostInOnePass = 30;
 constexpr std::int64_t kFirstLookBack = 24 * 3600;
 constexpr std::int64_t kOverlap = 3600;
 constexpr auto kListAgain = std::chrono::hours(1);
+// How often the first read asks again for a pair that met the request limit; the client waits
+// longer before each (1 s, 2 s, 4 s ...).
+constexpr int kLimitedTries = 6;
+
+// Whether an error says the exchange turned the request down for too many requests.
+bool TooMany(const net::Error& error) {
+  std::string text = error.message;
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return error.refused && (text.find("rate limit") != std::string::npos ||
+                           text.find("too many requests") != std::string::npos);
+}
 
 std::int64_t Seconds(net::Clock::TimePoint time) {
   return std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
@@ -30,10 +42,16 @@ ArchiveWalk::ArchiveWalk(cexio::Client& client, net::Clock& clock)
 
 net::Result<cexio::Orders> ArchiveWalk::ReadEvery() {
   if (auto listed = List(true); !listed) return net::Fail(std::move(listed.error()));
+  // Every pair must be read for the start to hold: one that meets the request limit is asked
+  // again once the client has waited it out.
   for (const std::string& market : turn_) {
-    if (auto read = Read(market); !read) {
-      reading_.clear();
-      return net::Fail(std::move(read.error()));
+    for (int tries = 1;; ++tries) {
+      auto read = Read(market);
+      if (read) break;
+      if (!TooMany(read.error()) || tries == kLimitedTries) {
+        reading_.clear();
+        return net::Fail(std::move(read.error()));
+      }
     }
   }
   // The first read is not counted against the pace of the passes.

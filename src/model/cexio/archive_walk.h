@@ -31,7 +31,8 @@ class ArchiveWalk {
   ArchiveWalk(cexio::Client& client, net::Clock& clock);
 
   // The first read: the pairs CEX.IO lists and the closed orders of the last day of every one of
-  // them; the first failing request fails the whole.
+  // them; a pair that meets the request limit is asked again after the client's pause, a few
+  // times, and any other failing request fails the whole.
   net::Result<cexio::Orders> ReadEvery();
   // The closed orders of the pairs `markets` ("BTC-EUR") now, whatever the pace; the next Walk()
   // returns them too instead of asking again.

@@ -349,3 +349,20 @@ TEST_F(CexIoSellTest, BuyPlacedLongAgoThatFillsNowIsSold) {
   EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/EUR", "0.5", "7350"}));
   EXPECT_THAT(out.str(), Not(HasSubstr("[CANCELLED]")));
 }
+
+// The start reads every pair; one that meets the request limit is asked again once the client
+// has waited the limit out, instead of ending the loop before it listens.
+TEST_F(CexIoSellTest, StartThatMeetsTheRequestLimitWaitsItOut) {
+  cex.LimitRequests(5, 600);
+  before[1] = [&] { cex.SetTime(600); };  // the client's pause after the refusal
+  passes = 1;
+  ASSERT_TRUE(Sell(0));
+  EXPECT_THAT(Lines(), ElementsAre("Listening to CEX.IO..."));
+  EXPECT_EQ(cex.RateLimited(), 1u);
+  const auto paths = cex.Paths();
+  EXPECT_EQ(std::count_if(paths.begin(), paths.end(),
+                          [](const std::string& path) {
+                            return path.starts_with("archived_orders/");
+                          }),
+            7);
+}
