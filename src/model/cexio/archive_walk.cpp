@@ -144,15 +144,16 @@ net::Status ArchiveWalk::Read(const std::string& market) {
     // An open order on a pair the list did not show: asked as a pair listed later.
     auto pair = decodePair(market);
     if (!pair) return net::Fail(std::move(pair.error()));
-    known = pairs_
-                .emplace(market, Pair{pair->symbol1, pair->symbol2,
-                                      Seconds(clock_.Now()) - kFirstLookBack, {}})
-                .first;
+    known =
+        pairs_
+            .emplace(market,
+                     Pair{pair->symbol1, pair->symbol2, Seconds(clock_.Now()) - kFirstLookBack, {}})
+            .first;
   }
   Pair& pair = known->second;
   allowance_ -= 1;
-  auto orders = client_.ArchivedOrders(
-      pair.symbol1, pair.symbol2, cexio::ArchiveQuery{std::nullopt, pair.since - kOverlap});
+  auto orders = client_.ArchivedOrders(pair.symbol1, pair.symbol2,
+                                       cexio::ArchiveQuery{std::nullopt, pair.since - kOverlap});
   if (!orders) return net::Fail(std::move(orders.error()));
   pair.readAt = clock_.Steady();
   for (const cexio::Order& order : *orders) {

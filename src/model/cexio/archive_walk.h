@@ -64,9 +64,9 @@ class ArchiveWalk {
 
   cexio::Client& client_;
   net::Clock& clock_;
-  std::map<std::string, Pair> pairs_;  // by market name, only the pairs CEX.IO lists
-  std::vector<std::string> turn_;      // the market names in CEX.IO's order
-  std::size_t next_ = 0;               // where the turn goes on
+  std::map<std::string, Pair> pairs_;             // by market name, only the pairs CEX.IO lists
+  std::vector<std::string> turn_;                 // the market names in CEX.IO's order
+  std::size_t next_ = 0;                          // where the turn goes on
   std::map<std::string, cexio::Orders> reading_;  // this pass's replies, by market
   double allowance_ = 0;  // requests the pace allows now; below zero after a forced read
   net::Clock::SteadyPoint refilledAt_{};
