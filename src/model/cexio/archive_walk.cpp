@@ -79,12 +79,14 @@ cexio::Orders ArchiveWalk::Walk(const std::set<std::string>& hot) {
   }
   // The user's own pairs first, those read longest ago before the others.
   std::vector<std::string> own(hot.begin(), hot.end());
-  std::erase_if(own, [&](const std::string& market) {
-    return reading_.contains(market) || !pairs_.contains(market);
-  });
-  std::ranges::stable_sort(own, [&](const std::string& a, const std::string& b) {
-    return pairs_.at(a).readAt < pairs_.at(b).readAt;
-  });
+  // A pair the list does not show (yet) counts as never read.
+  std::erase_if(own, [&](const std::string& market) { return reading_.contains(market); });
+  const auto readAt = [&](const std::string& market) {
+    const auto known = pairs_.find(market);
+    return known != pairs_.end() ? known->second.readAt : net::Clock::SteadyPoint{};
+  };
+  std::ranges::stable_sort(
+      own, [&](const std::string& a, const std::string& b) { return readAt(a) < readAt(b); });
   bool stopped = false;
   for (const std::string& market : own) {
     if (allowance_ < 1) break;
