@@ -117,6 +117,13 @@ net::Result<Transactions> Client::GetUserTransactions() {
   return call("/user_transactions/", {}, DecodeTransactions);
 }
 
+net::Result<Transactions> Client::GetUserTransactions(const HistoryPage& page) {
+  Form form{{"limit", std::to_string(page.limit)},
+            {"offset", std::to_string(page.offset)},
+            {"sort", "desc"}};
+  return call("/user_transactions/", std::move(form), DecodeTransactions);
+}
+
 net::Result<Transactions> Client::GetUserTransactionsEx(const std::string& market) {
   return call(MarketPath("user_transactions", market), {}, DecodeTransactions);
 }

@@ -4,6 +4,7 @@
 // nothing else; it prints and logs nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@
 #include "net/secret.h"
 
 namespace bitstamp {
+
+// One page of the user's transaction history, newest first: `limit` transactions (at most 1000)
+// after the newest `offset` ones.
+struct HistoryPage {
+  std::uint32_t offset = 0;
+  std::uint32_t limit = 1000;
+};
 
 class Client {
  public:
@@ -54,6 +62,8 @@ class Client {
   net::Status CancelOrder(const std::string& id);
   // The user's transaction history of every market, as many as the exchange sends by default.
   net::Result<Transactions> GetUserTransactions();
+  // One page of the user's transaction history of every market, newest first.
+  net::Result<Transactions> GetUserTransactions(const HistoryPage& page);
   // The user's transaction history of one market.
   net::Result<Transactions> GetUserTransactionsEx(const std::string& market);
 

@@ -70,6 +70,18 @@ std::string Transaction::OrderId() const {
   return empty::AsString(Member(value_, "order_id"));
 }
 
+std::optional<std::uint64_t> Transaction::Id() const {
+  // Bitstamp sends it as a JSON number; a number inside a string reads the same.
+  const std::string text = empty::AsString(Member(value_, "id"));
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t id = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    id = id * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return id;
+}
+
 std::string Transaction::Market() const {
   const bitstamp::Market* market = FindMarket(value_);
   return market == nullptr ? std::string() : market->Name;

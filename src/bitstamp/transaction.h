@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,9 @@ class Transaction {
 
   // The member "order_id" as text (a number in decimal digits); "" when absent.
   std::string OrderId() const;
+  // The member "id", the transaction's own number, which grows with every transaction of the
+  // account; nothing when it is absent or not a whole number.
+  std::optional<std::uint64_t> Id() const;
   // The Name of the first market whose "<base>_<quote>" member is not empty; "" when none is.
   std::string Market() const;
   // The value of that "<base>_<quote>" member as a number; 0 when none is.

@@ -108,10 +108,21 @@ net::Result<Orders> Client::OpenOrders(const std::string& symbol1, const std::st
 
 net::Result<Orders> Client::ArchivedOrders(const std::string& symbol1, const std::string& symbol2,
                                            ArchiveStatus status) {
+  return ArchivedOrders(symbol1, symbol2, ArchiveQuery{status, std::nullopt});
+}
+
+net::Result<Orders> Client::ArchivedOrders(const std::string& symbol1, const std::string& symbol2,
+                                           const ArchiveQuery& query) {
   const DateWindow window = LastTwelveMonths(clock_->Now());
-  Form form{{"status", status == ArchiveStatus::Done ? "d" : "cd"},
-            {"dateFrom", std::to_string(window.from)},
-            {"dateTo", std::to_string(window.to)}};
+  Form form;
+  if (query.status) form["status"] = *query.status == ArchiveStatus::Done ? "d" : "cd";
+  if (query.lastTradeFrom) {
+    form["lastTxDateFrom"] = std::to_string(*query.lastTradeFrom);
+    form["lastTxDateTo"] = std::to_string(window.to);
+  } else {
+    form["dateFrom"] = std::to_string(window.from);
+    form["dateTo"] = std::to_string(window.to);
+  }
   return post(PairPath("archived_orders", symbol1, symbol2), std::move(form), DecodeOrders);
 }
 

@@ -5,8 +5,10 @@
 // symbols: symbol1, the base, and symbol2, the quote.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,15 @@ namespace cexio {
 // Which closed orders an archive request asks for: "d", executed in full, or "cd", cancelled
 // after a part of them was executed.
 enum class ArchiveStatus { Done, CancelledInPart };
+
+// Which closed orders of a pair an archive request asks for.
+struct ArchiveQuery {
+  // One status only; every closed order when absent, each record naming its own.
+  std::optional<ArchiveStatus> status = ArchiveStatus::Done;
+  // The orders whose last trade came at or after this time, in whole seconds since 1970, however
+  // long ago they were placed; when absent, the orders placed in the last twelve months.
+  std::optional<std::int64_t> lastTradeFrom;
+};
 
 class Client {
  public:
@@ -62,6 +73,9 @@ class Client {
   // says: executed in full (the default), or cancelled after a part of them was executed.
   net::Result<Orders> ArchivedOrders(const std::string& symbol1, const std::string& symbol2,
                                      ArchiveStatus status = ArchiveStatus::Done);
+  // The user's closed orders of one pair that `query` picks.
+  net::Result<Orders> ArchivedOrders(const std::string& symbol1, const std::string& symbol2,
+                                     const ArchiveQuery& query);
   // The archived orders of every pair of the currency limits, pair after pair in their order and
   // within a pair one list per status in the order given; the first failing request fails the
   // whole with no orders. All ride the same kept-alive connection.

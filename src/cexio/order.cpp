@@ -1,5 +1,7 @@
 #include "cexio/order.h"
 
+#include <chrono>
+
 #include <utility>
 
 #include "net/decode.h"
@@ -54,6 +56,11 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
       double remains = 0;
       net::decode::Store(status, net::decode::QuotedFloat(field.value, key), remains);
       order.Remains = remains;
+    } else if (key == "lastTxTime") {
+      // Read only for telling how far back the archive must be asked: any other kind is left
+      // unread rather than refusing the order.
+      std::string_view text;
+      if (field.value.get_string().get(text) == simdjson::SUCCESS) order.LastTxTime = text;
     } else if (key == "symbol1") {
       net::decode::Store(status, net::decode::Text(field.value, key), order.Symbol1);
     } else if (key == "symbol2") {
@@ -94,6 +101,34 @@ net::Result<std::string> EncodeOrder(const Order& order) {
   writer.Key("symbol2").String(order.Symbol2);
   writer.EndObject();
   return writer.Take();
+}
+
+std::optional<std::int64_t> ArchiveSeconds(std::string_view text) {
+  // "YYYY-MM-DDTHH:MM:SS" at fixed places; what follows is a fraction and a zone of UTC.
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  const auto number = [&](std::size_t at, std::size_t digits) -> int {
+    int value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{year},
+                                         std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  for (const char c : text.substr(19)) {
+    if (!(c == '.' || c == 'Z' || (c >= '0' && c <= '9'))) return std::nullopt;
+  }
+  return std::chrono::sys_days{date}.time_since_epoch() / std::chrono::seconds(1) +
+         hour * 3600 + minute * 60 + second;
 }
 
 }  // namespace cexio

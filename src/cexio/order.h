@@ -2,6 +2,7 @@
 // archive lists.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct Order {
   // not executed; unknown when the member is missing.
   std::string Status;
   std::optional<double> Remains;
+  // On archived orders: "lastTxTime", when the order last traded ("2017-12-01T15:00:00.361Z");
+  // "" when it is missing or not a string.
+  std::string LastTxTime;
   std::string Symbol1;  // "symbol1", the base currency ("BTC")
   std::string Symbol2;  // "symbol2", the quote currency
 
@@ -38,6 +42,10 @@ struct Order {
 };
 
 using Orders = net::OrderList<Order>;
+
+// Whole seconds since 1970 of a time as CEX.IO writes it in the archive: "2017-12-01T15:00:00",
+// optionally followed by a fraction of a second and a "Z" (UTC); nothing for other text.
+std::optional<std::int64_t> ArchiveSeconds(std::string_view text);
 
 // One order from a reply body, or the decoder's message, ": " and the body; an order without a
 // non-null "id", "type", "price" or "amount" is such a failure.

@@ -4,6 +4,9 @@
 // serves each on a port of its own.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+
 #include <boost/asio/io_context.hpp>
 #include <memory>
 #include <string>
@@ -18,11 +21,19 @@
 namespace sim {
 
 // What every stand-in is built from.
+// A limit on an account's signed requests: at most `most` in any `window` (none when 0), as
+// CEX.IO allows 600 in ten minutes.
+struct RequestLimit {
+  std::size_t most = 0;
+  std::chrono::seconds window{600};
+};
+
 struct Context {
   boost::asio::io_context& io;  // the simulator's one thread runs it
   EventLog& log;
   Faults& faults;  // the fault flag's dice, for what a stand-in injects itself (feed drops)
   VenueOptions venue;
+  RequestLimit cexioLimit{};  // CEX.IO's, which its stand-in answers with "Rate limit exceeded"
 };
 
 class ExchangeApi {

@@ -75,6 +75,14 @@ std::expected<SimOptions, std::string> ParseOptions(const std::vector<std::strin
       if (!ReadNumber(value, options.faults) || !(options.faults >= 0 && options.faults <= 1)) {
         return std::unexpected("--faults needs a share from 0 to 1: " + arg);
       }
+    } else if (name == "--cexio-limit" && hasValue) {
+      const std::size_t slash = value.find('/');
+      const bool windowGiven = slash != std::string_view::npos;
+      if (!ReadNumber(value.substr(0, slash), options.cexioLimit) ||
+          (windowGiven &&
+           (!ReadNumber(value.substr(slash + 1), options.cexioWindow) || options.cexioWindow == 0))) {
+        return std::unexpected("--cexio-limit needs N or N/SECONDS, whole numbers: " + arg);
+      }
     } else {
       return std::unexpected("unknown option: " + arg);
     }
@@ -98,6 +106,9 @@ std::string Usage(const std::vector<std::string>& known) {
          "  --speed=X        walk time per real time (default 60: a walk minute a second, a dip\n"
          "                   within tens of seconds); 0 freezes prices (move them by POST /price)\n"
          "  --faults=SHARE   the share of requests answered badly, 0 to 1 (default 0)\n"
+         "  --cexio-limit=N[/SECONDS]  CEX.IO's limit on signed requests: N in SECONDS (default\n"
+         "                   600), more answered \"Rate limit exceeded\"; 600 is CEX.IO's own\n"
+         "                   (default: no limit)\n"
          "  --help           this text\n"
          "\n"
          "The control server (DIPHARVESTER_SIM_CONTROL) answers GET /state with every order, "

@@ -17,11 +17,15 @@ struct SimOptions {
   std::uint64_t seed = 1;
   double speed = kDefaultSpeed;
   double faults = 0;  // the share of requests answered badly
+  // CEX.IO's limit on signed requests: at most this many in `cexioWindow` seconds; none when 0.
+  std::uint64_t cexioLimit = 0;
+  std::uint64_t cexioWindow = 600;
   bool help = false;
 };
 
 // Reads `args` (without the program name): --exchanges=A,B (names from `known`, any case;
-// default all of `known`), --seed=N, --speed=X (0 or more), --faults=SHARE (0 to 1), --help.
+// default all of `known`), --seed=N, --speed=X (0 or more), --faults=SHARE (0 to 1),
+// --cexio-limit=N[/SECONDS] (requests, and seconds above 0), --help.
 // The error says which argument is wrong and why.
 std::expected<SimOptions, std::string> ParseOptions(const std::vector<std::string>& args,
                                                     const std::vector<std::string>& known);

@@ -143,6 +143,21 @@ TEST_F(ClientTest, UserTransactionsOfAllMarketsOrOne) {
   EXPECT_THAT(fake_.Paths(), ElementsAre("/user_transactions/", "/user_transactions/btceur/"));
 }
 
+TEST_F(ClientTest, UserTransactionsPageAsksForItsOffsetLimitAndNewestFirst) {
+  const std::string buy = fake_.AddOpenOrder("btceur", 0, "7000.00", "0.30000000");
+  for (int part = 0; part < 3; ++part) fake_.Fill(buy, "0.1");
+  auto page = client_.GetUserTransactions(bitstamp::HistoryPage{1, 1});
+  ASSERT_TRUE(page.has_value()) << page.error().message;
+  ASSERT_EQ(page->size(), 1u);
+  // The second newest of the three.
+  EXPECT_EQ((*page)[0].Id(), 209895702u);
+  ASSERT_EQ(fake_.Calls().size(), 1u);
+  EXPECT_EQ(fake_.Calls()[0].Value("offset"), "1");
+  EXPECT_EQ(fake_.Calls()[0].Value("limit"), "1");
+  EXPECT_EQ(fake_.Calls()[0].Value("sort"), "desc");
+  EXPECT_THAT(fake_.Calls()[0].body, StartsWith("key="));
+}
+
 TEST_F(ClientTest, ListRepliesAreNeverErrorReplies) {
   fake_.Override("/user_transactions/", FakeBitstamp::Raw(R"([{"reason": "not an error"}])"));
   fake_.Override("/open_orders/all/",

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -63,6 +65,21 @@ TEST(Transaction, AccessorsReadTheMarketMembers) {
     EXPECT_EQ(t.Amount(), c.amount) << c.name;
     EXPECT_EQ(t.Side(), c.side) << c.name;
   }
+}
+
+TEST(Transaction, IdIsTheWholeNumberOfItsIdMember) {
+  const struct {
+    const char* object;
+    std::optional<std::uint64_t> id;
+  } cases[] = {
+      {R"({"id": 209895701})", 209895701u},
+      {R"({"id": "1429545880227846"})", 1429545880227846u},
+      {R"({"order_id": 5})", std::nullopt},
+      {R"({"id": null})", std::nullopt},
+      {R"({"id": "12a"})", std::nullopt},
+      {R"({"id": -3})", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(One(c.object).Id(), c.id) << c.object;
 }
 
 TEST(Transaction, SideSkipsMarketsWhoseQuoteIsZero) {

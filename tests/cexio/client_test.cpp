@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "support/fake_cexio.h"
@@ -135,6 +137,38 @@ TEST_F(ClientTest, ArchivedOrdersAskForTheExecutedOrdersOfTwelveMonths) {
   EXPECT_EQ(call.Value("status"), "d");
   EXPECT_EQ(call.Value("dateTo"), "1512140400");
   EXPECT_EQ(call.Value("dateFrom"), "1480604400");
+}
+
+TEST_F(ClientTest, ArchivedOrdersByLastTradeAskForEveryStatusSinceThatTime) {
+  const std::string done = fake_.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  const std::string half = fake_.AddOpenOrder("BTC", "EUR", "buy", "6900", "0.50000000");
+  fake_.Fill(done);
+  fake_.CancelInPart(half, "0.2");
+  auto archive =
+      client_.ArchivedOrders("BTC", "EUR", cexio::ArchiveQuery{std::nullopt, 1512136800});
+  ASSERT_TRUE(archive.has_value()) << archive.error().message;
+  ASSERT_EQ(archive->size(), 2u);
+  EXPECT_EQ((*archive)[0].Status, "cd");
+  EXPECT_EQ((*archive)[1].Status, "d");
+  EXPECT_EQ((*archive)[1].LastTxTime, "2017-12-01T15:00:00.361Z");
+  const auto call = fake_.Calls().at(0);
+  EXPECT_EQ(call.Value("status"), "");
+  EXPECT_EQ(call.Value("dateFrom"), "");
+  EXPECT_EQ(call.Value("lastTxDateFrom"), "1512136800");
+  EXPECT_EQ(call.Value("lastTxDateTo"), "1512140400");
+}
+
+TEST(ArchiveSeconds, ReadsTheArchivesTimesAsUtc) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> seconds;
+  } cases[] = {
+      {"2017-12-01T15:00:00.361Z", 1512140400}, {"2017-12-01T15:00:00Z", 1512140400},
+      {"2017-12-01T15:00:00", 1512140400},      {"1970-01-01T00:00:00.000Z", 0},
+      {"2017-02-30T15:00:00Z", std::nullopt},   {"2017-12-01 15:00:00", std::nullopt},
+      {"2017-12-01T15:00:00+02:00", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cexio::ArchiveSeconds(c.text), c.seconds) << c.text;
 }
 
 TEST_F(ClientTest, ArchivedOrdersAllVisitsEveryPairOnOneConnection) {

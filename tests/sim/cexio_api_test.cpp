@@ -249,6 +249,12 @@ TEST_F(CexioApiTest, ABuyFilledInPartsIsAnsweredWithASell) {
   open = client_.OpenOrders("BTC", "EUR");
   ASSERT_TRUE(open);
   EXPECT_THAT(*open, IsEmpty());
+  // As the loop asks in a pass: first whether the order that left the open list was executed,
+  // which reads its pair's archive at once, then the fills, which that reading answers.
+  auto executed = part.WereExecuted({model::PolledOrder{placed->Id, model::OrderSide::Buy,
+                                                        "BTC-EUR", 0.5, price, std::string()}});
+  ASSERT_TRUE(executed) << executed.error().message;
+  EXPECT_THAT(*executed, ElementsAre(true));
   auto fills = part.FetchFills();
   ASSERT_TRUE(fills) << fills.error().message;
   ASSERT_THAT(*fills, SizeIs(1));
@@ -257,10 +263,6 @@ TEST_F(CexioApiTest, ABuyFilledInPartsIsAnsweredWithASell) {
   EXPECT_EQ(fills->at(0).market, "BTC-EUR");
   EXPECT_EQ(fills->at(0).amount, 0.5);
   EXPECT_EQ(fills->at(0).price, price);
-  auto executed = part.WereExecuted({model::PolledOrder{placed->Id, model::OrderSide::Buy,
-                                                        "BTC-EUR", 0.5, price, std::string()}});
-  ASSERT_TRUE(executed) << executed.error().message;
-  EXPECT_THAT(*executed, ElementsAre(true));
 
   // The sell answers it; the bought BTC pays for it.
   auto sell = part.PlaceSell("BTC-EUR", fills->at(0).amount, price * 1.05);
@@ -307,6 +309,42 @@ TEST_F(CexioApiTest, RefusesAsCexIoDoes) {
   }
   EXPECT_THAT(Events("rejected"), SizeIs(2));
   EXPECT_THAT(Events("refused"), SizeIs(4));
+}
+
+// Past the request limit a signed request is answered as CEX.IO answers it; public data is not
+// counted.
+TEST_F(CexioApiTest, RequestsBeyondTheLimitAreRefusedAsCexIoRefusesThem) {
+  {
+    std::lock_guard lock(mutex_);
+    context_.cexioLimit = sim::RequestLimit{3, std::chrono::seconds(600)};
+  }
+  ASSERT_TRUE(client_.CurrencyLimits());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client_.OpenOrdersAll()) << i;
+  auto over = client_.OpenOrdersAll();
+  ASSERT_FALSE(over);
+  EXPECT_THAT(over.error().message, HasSubstr("Rate limit exceeded"));
+  EXPECT_TRUE(over.error().refused);
+  EXPECT_THAT(Events("refused"), ElementsAre(HasSubstr("Rate limit exceeded")));
+}
+
+// The archive picks orders by the time of their last trade as well as of their placing.
+TEST_F(CexioApiTest, ArchiveSelectsByTheTimeOfTheLastTrade) {
+  const double price = std::floor(Last("BTC-EUR") * 0.95);
+  auto placed = client_.PlaceOrder("BTC", "EUR", cexio::Side::Buy, 0.5, price);
+  ASSERT_TRUE(placed) << placed.error().message;
+  SetPrice("BTC-EUR", price - 50);
+  Step();
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(sim::Clock::now().time_since_epoch())
+          .count();
+  auto recent = client_.ArchivedOrders("BTC", "EUR", cexio::ArchiveQuery{std::nullopt, now - 60});
+  ASSERT_TRUE(recent) << recent.error().message;
+  ASSERT_THAT(*recent, SizeIs(1));
+  EXPECT_EQ(recent->at(0).Id, placed->Id);
+  EXPECT_EQ(recent->at(0).Status, "d");
+  auto later = client_.ArchivedOrders("BTC", "EUR", cexio::ArchiveQuery{std::nullopt, now + 60});
+  ASSERT_TRUE(later) << later.error().message;
+  EXPECT_THAT(*later, IsEmpty());
 }
 
 TEST_F(CexioApiTest, AReusedNonceIsRefused) {

@@ -16,15 +16,22 @@ TEST(SimOptions, DefaultsAndEachOption) {
   EXPECT_EQ(defaults->seed, 1u);
   EXPECT_EQ(defaults->speed, sim::kDefaultSpeed);
   EXPECT_EQ(defaults->faults, 0);
+  EXPECT_EQ(defaults->cexioLimit, 0u);
+  EXPECT_EQ(defaults->cexioWindow, 600u);
   EXPECT_FALSE(defaults->help);
 
   auto set = sim::ParseOptions(
-      {"--exchanges=gdax,Bitstamp,GDAX", "--seed=42", "--speed=0", "--faults=0.25"}, kKnown);
+      {"--exchanges=gdax,Bitstamp,GDAX", "--seed=42", "--speed=0", "--faults=0.25",
+       "--cexio-limit=600/60"},
+      kKnown);
   ASSERT_TRUE(set.has_value()) << set.error();
   EXPECT_EQ(set->exchanges, (std::vector<std::string>{"GDAX", "Bitstamp"}));
   EXPECT_EQ(set->seed, 42u);
   EXPECT_EQ(set->speed, 0);
   EXPECT_EQ(set->faults, 0.25);
+  EXPECT_EQ(set->cexioLimit, 600u);
+  EXPECT_EQ(set->cexioWindow, 60u);
+  EXPECT_EQ(sim::ParseOptions({"--cexio-limit=600"}, kKnown)->cexioWindow, 600u);
   EXPECT_TRUE(sim::ParseOptions({"--help"}, kKnown)->help);
   EXPECT_NE(sim::Usage(kKnown).find("Bitstamp,CEX.IO,GDAX"), std::string::npos);
 }
@@ -39,6 +46,9 @@ TEST(SimOptions, ErrorsNameTheArgument) {
       {"--speed=inf", "--speed needs a number from 0 up: --speed=inf"},
       {"--faults=1.5", "--faults needs a share from 0 to 1: --faults=1.5"},
       {"--faults=nan", "--faults needs a share from 0 to 1: --faults=nan"},
+      {"--cexio-limit=x", "--cexio-limit needs N or N/SECONDS, whole numbers: --cexio-limit=x"},
+      {"--cexio-limit=600/0",
+       "--cexio-limit needs N or N/SECONDS, whole numbers: --cexio-limit=600/0"},
       {"--seed", "unknown option: --seed"},
       {"--help=1", "unknown option: --help=1"},
       {"--verbose", "unknown option: --verbose"},

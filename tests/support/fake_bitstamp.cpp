@@ -15,6 +15,11 @@ namespace testsupport {
 namespace {
 
 constexpr std::string_view kApiBase = "/api/v2";
+// The history's pages: the size Bitstamp sends unasked, the largest it sends, and the deepest
+// offset it takes.
+constexpr std::size_t kDefaultPage = 100;
+constexpr std::size_t kLargestPage = 1000;
+constexpr std::size_t kDeepestOffset = 200000;
 
 // Bitstamp's documented example replies.
 constexpr const char* kTickerFormat =
@@ -184,6 +189,10 @@ std::string FakeBitstamp::Check(const FakeRequest& request, const Call& call) {
     if (name < previous) return "form name " + name + " out of order";
     previous = name;
   }
+  // The history takes its paging values or leaves them to Bitstamp's defaults.
+  if (segments[0] == "user_transactions") {
+    for (const char* name : {"limit", "offset", "sort"}) names.erase(name);
+  }
   if (names != ExpectedNames(segments[0])) return "unexpected form names in " + call.body;
   // The public data is open to anyone: a request signed with empty credentials passes there.
   static const Credentials kPublic;
@@ -225,7 +234,7 @@ FakeResponse FakeBitstamp::Answer(const Call& call) {
   if (operation == "open_orders" && segments.size() == 2) {
     return OpenOrderList(market == "all" ? "" : market);
   }
-  if (operation == "user_transactions" && segments.size() <= 2) return History(market);
+  if (operation == "user_transactions" && segments.size() <= 2) return History(market, call);
   return HtmlPage(404);
 }
 
@@ -258,12 +267,30 @@ FakeResponse FakeBitstamp::OpenOrderList(const std::string& market) const {
   return FakeResponse::Json(body + "]");
 }
 
-FakeResponse FakeBitstamp::History(const std::string& market) const {
+FakeResponse FakeBitstamp::History(const std::string& market, const Call& call) const {
+  // Bitstamp's paging: "limit" transactions (100 unless asked, at most 1000) after the first
+  // "offset" ones, newest first unless "sort" is "asc".
+  const std::string offsetText = call.Value("offset");
+  const std::string limitText = call.Value("limit");
+  const std::string sort = call.Value("sort").empty() ? "desc" : call.Value("sort");
+  if ((!offsetText.empty() && !Digits(offsetText)) || (!limitText.empty() && !Digits(limitText)) ||
+      (sort != "desc" && sort != "asc")) {
+    return ErrorReply(R"({"__all__": ["Invalid paging values."]})");
+  }
+  const std::size_t offset = offsetText.empty() ? 0 : std::stoul(offsetText);
+  const std::size_t limit = limitText.empty() ? kDefaultPage : std::stoul(limitText);
+  if (limit == 0 || limit > kLargestPage || offset > kDeepestOffset) {
+    return ErrorReply(R"({"__all__": ["Invalid paging values."]})");
+  }
+  std::vector<const std::string*> listed;
+  for (const auto& [of, json] : history_) {
+    if (market.empty() || of == market) listed.push_back(&json);
+  }
+  if (sort == "asc") std::reverse(listed.begin(), listed.end());
   std::string body = "[";
-  for (const auto& [listed, json] : history_) {
-    if (!market.empty() && listed != market) continue;
+  for (std::size_t i = offset; i < listed.size() && i < offset + limit; ++i) {
     if (body.size() > 1) body += ", ";
-    body += json;
+    body += *listed[i];
   }
   return FakeResponse::Json(body + "]");
 }

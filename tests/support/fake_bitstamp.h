@@ -4,7 +4,8 @@
 // grows; the public ticker and order book also take a request signed with empty credentials, as a
 // program sends them without the user's keys) and answers in the shapes of Bitstamp's documented
 // example replies. It keeps a small exchange: open orders that buy and sell add and cancel_order
-// removes, and a transaction history that Fill() adds trades to.
+// removes, and a transaction history that Fill() adds trades to, served a page at a time as
+// Bitstamp pages it ("offset", "limit": 100 unless asked, at most 1000; "sort").
 //
 //   testsupport::FakeBitstamp bitstamp({"KEY", "SECRET", "123456"});
 //   bitstamp::Client client(bitstamp.BaseUrl(), "KEY", "SECRET", "123456");
@@ -108,7 +109,7 @@ class FakeBitstamp : public ScriptedFakeOf<FakeBitstampCall> {
   FakeResponse PlaceOrder(const std::string& market, int type, const Call& call);
   FakeResponse CancelOrder(const Call& call);
   FakeResponse OpenOrderList(const std::string& market) const;
-  FakeResponse History(const std::string& market) const;
+  FakeResponse History(const std::string& market, const Call& call) const;
 
   Credentials credentials_;
   std::map<std::string, std::pair<std::string, std::string>> tickers_;

@@ -5,7 +5,9 @@
 #include "support/fake_cexio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "sim/bitstamp/wire.h"
 #include "sim/cexio/wire.h"
@@ -33,7 +35,6 @@ bool IsPublic(const std::string& operation) {
 std::set<std::string> ExpectedNames(const std::string& operation) {
   std::set<std::string> names{"key", "nonce", "signature"};
   if (operation == "place_order") names.insert({"amount", "price", "type"});
-  if (operation == "archived_orders") names.insert({"dateFrom", "dateTo", "status"});
   if (operation == "cancel_order") names.insert("id");
   return names;
 }
@@ -45,18 +46,45 @@ std::string OrderJson(const FakeCexIo::OpenOrder& order) {
          R"(", "symbol2": ")" + order.symbol2 + R"("})";
 }
 
+// The form names an archive request may carry besides key, nonce and signature.
+const std::set<std::string> kArchiveNames{"dateFrom",       "dateTo", "lastTxDateFrom",
+                                          "lastTxDateTo",   "limit",  "status"};
+
+// "2017-12-01T15:00:00.000Z" for whole seconds since 1970, as the archive writes its times.
+std::string IsoTime(std::int64_t seconds) {
+  const std::chrono::sys_seconds time{std::chrono::seconds(seconds)};
+  const auto day = std::chrono::floor<std::chrono::days>(time);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss clock{time - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.000Z", int(date.year()),
+                unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+                int(clock.minutes().count()), int(clock.seconds().count()));
+  return text;
+}
+
+// The value of `status` in an archived record, as the fake wrote or was given it.
+std::string StatusOf(const std::string& json) {
+  for (const char* status : {"d", "cd", "c"}) {
+    if (json.find(R"("status": ")" + std::string(status) + '"') != std::string::npos) return status;
+  }
+  return "";
+}
+
 // A closed order as the archive lists it: executed in full (status "d"), or cancelled after
 // `executed` of it was executed ("cd").
 std::string ArchivedJson(const FakeCexIo::OpenOrder& order, const std::string& status = "d",
-                         const std::string& executed = "") {
+                         const std::string& executed = "",
+                         const std::string& placed = "2017-12-01T14:59:00.356Z",
+                         const std::string& traded = "2017-12-01T15:00:00.361Z") {
   const std::string& s1 = order.symbol1;
   const std::string& s2 = order.symbol2;
   const std::string done = executed.empty() ? order.amount : executed;
   const std::string remains = Fixed(Number(order.amount) - Number(done), 8);
   const std::string total = Fixed(Number(done) * Number(order.price), 2);
   return R"({"id": ")" + order.id + R"(", "type": ")" + order.type +
-         R"(", "time": "2017-12-01T14:59:00.356Z", "lastTxTime": "2017-12-01T15:00:00.361Z",)"
-         R"( "lastTx": "22347875", "pos": null, "status": ")" +
+         R"(", "time": ")" + placed + R"(", "lastTxTime": ")" + traded +
+         R"(", "lastTx": "22347875", "pos": null, "status": ")" +
          status + R"(", "symbol1": ")" + s1 + R"(", "symbol2": ")" + s2 + R"(", "amount": ")" +
          order.amount + R"(", "price": ")" + order.price + R"(", "fa:)" + s2 +
          R"(": "0.00", "ta:)" + s2 + R"(": ")" + total + R"(", "remains": ")" + remains +
@@ -118,7 +146,17 @@ std::string FakeCexIo::Fill(const std::string& id) {
   auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
   if (order == open_.end()) return "";
   std::string json = ArchivedJson(*order);
-  archive_[order->symbol1 + "/" + order->symbol2].push_front(json);
+  archive_[order->symbol1 + "/" + order->symbol2].push_front({json, "d", {}, {}});
+  open_.erase(order);
+  return json;
+}
+
+std::string FakeCexIo::FillAt(const std::string& id, std::int64_t placed, std::int64_t traded) {
+  std::lock_guard lock(mutex_);
+  auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
+  if (order == open_.end()) return "";
+  std::string json = ArchivedJson(*order, "d", "", IsoTime(placed), IsoTime(traded));
+  archive_[order->symbol1 + "/" + order->symbol2].push_front({json, "d", placed, traded});
   open_.erase(order);
   return json;
 }
@@ -128,14 +166,40 @@ std::string FakeCexIo::CancelInPart(const std::string& id, const std::string& ex
   auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
   if (order == open_.end()) return "";
   std::string json = ArchivedJson(*order, "cd", executed);
-  archive_[order->symbol1 + "/" + order->symbol2].push_front(json);
+  archive_[order->symbol1 + "/" + order->symbol2].push_front({json, "cd", {}, {}});
   open_.erase(order);
   return json;
 }
 
 void FakeCexIo::AddArchived(const std::string& pair, std::string json) {
   std::lock_guard lock(mutex_);
-  archive_[pair].push_front(std::move(json));
+  const std::string status = StatusOf(json);
+  archive_[pair].push_front({std::move(json), status, {}, {}});
+}
+
+void FakeCexIo::LimitRequests(std::size_t most, std::int64_t window) {
+  std::lock_guard lock(mutex_);
+  limit_ = most;
+  window_ = window;
+}
+
+void FakeCexIo::SetTime(std::int64_t seconds) {
+  std::lock_guard lock(mutex_);
+  now_ = seconds;
+}
+
+std::size_t FakeCexIo::RateLimited() const {
+  std::lock_guard lock(mutex_);
+  return rateLimited_;
+}
+
+bool FakeCexIo::OverLimit() {
+  if (limit_ == 0) return false;
+  while (!requests_.empty() && requests_.front() <= now_ - window_) requests_.pop_front();
+  const bool over = requests_.size() >= limit_;
+  requests_.push_back(now_);
+  if (over) ++rateLimited_;
+  return over;
 }
 
 FakeResponse FakeCexIo::ErrorReply(const std::string& text) {
@@ -173,6 +237,9 @@ std::string FakeCexIo::Check(const FakeRequest& request, const Call& call) {
     if (name < previous) return "form name " + name + " out of order";
     previous = name;
   }
+  if (segments[0] == "archived_orders") {
+    for (const std::string& name : kArchiveNames) names.erase(name);
+  }
   if (names != ExpectedNames(segments[0])) return "unexpected form names in " + call.body;
   if (call.Value("key") != credentials_.key) return "Invalid API key";
   const std::string nonce = call.Value("nonce");
@@ -182,10 +249,18 @@ std::string FakeCexIo::Check(const FakeRequest& request, const Call& call) {
       sim::cexio::Signature(nonce, credentials_.userName, credentials_.key, credentials_.secret)) {
     return "Invalid Signature";
   }
-  if (segments[0] == "archived_orders" &&
-      ((call.Value("status") != "d" && call.Value("status") != "cd") ||
-       !Digits(call.Value("dateFrom")) || !Digits(call.Value("dateTo")))) {
-    return "Invalid archive query " + call.body;
+  if (segments[0] == "archived_orders") {
+    const std::string status = call.Value("status");
+    bool digits = true;
+    for (const std::string& name : kArchiveNames) {
+      if (name != "status" && !call.Value(name).empty()) digits = digits && Digits(call.Value(name));
+    }
+    const bool placed = !call.Value("dateFrom").empty() && !call.Value("dateTo").empty();
+    const bool traded = !call.Value("lastTxDateFrom").empty() && !call.Value("lastTxDateTo").empty();
+    if ((status != "" && status != "d" && status != "c" && status != "cd") || !digits ||
+        !(placed || traded)) {
+      return "Invalid archive query " + call.body;
+    }
   }
   return "";
 }
@@ -215,7 +290,8 @@ FakeResponse FakeCexIo::Answer(const Call& call) {
   if (operation == "place_order" && paired) return PlaceOrder(segments[1], segments[2], call);
   if (operation == "cancel_order" && segments.size() == 1) return CancelOrder(call);
   if (operation == "open_orders" && (paired || segments.size() == 1)) return OpenOrderList(pair);
-  if (operation == "archived_orders" && paired) return Archive(pair, call.Value("status"));
+  if (!IsPublic(operation) && OverLimit()) return ErrorReply("Rate limit exceeded");
+  if (operation == "archived_orders" && paired) return Archive(pair, call);
   return HtmlPage(404);
 }
 
@@ -256,13 +332,25 @@ FakeResponse FakeCexIo::OpenOrderList(const std::string& pair) const {
   return FakeResponse::Json(body + "]");
 }
 
-FakeResponse FakeCexIo::Archive(const std::string& pair, const std::string& status) const {
+FakeResponse FakeCexIo::Archive(const std::string& pair, const Call& call) const {
+  const std::string status = call.Value("status");
+  // A bound that is not sent bounds nothing; one that is bounds the orders whose time is known.
+  const auto bound = [&](const char* name, std::int64_t otherwise) {
+    const std::string text = call.Value(name);
+    return text.empty() ? otherwise : std::stoll(text);
+  };
+  constexpr std::int64_t kEver = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t placedFrom = bound("dateFrom", -kEver), placedTo = bound("dateTo", kEver);
+  const std::int64_t tradedFrom = bound("lastTxDateFrom", -kEver);
+  const std::int64_t tradedTo = bound("lastTxDateTo", kEver);
   std::string body = "[";
   if (auto listed = archive_.find(pair); listed != archive_.end()) {
-    for (const auto& json : listed->second) {
-      if (json.find(R"("status": ")" + status + '"') == std::string::npos) continue;
+    for (const Archived& order : listed->second) {
+      if (!status.empty() && order.status != status) continue;
+      if (order.placed && (*order.placed < placedFrom || *order.placed > placedTo)) continue;
+      if (order.traded && (*order.traded < tradedFrom || *order.traded > tradedTo)) continue;
       if (body.size() > 1) body += ", ";
-      body += json;
+      body += order.json;
     }
   }
   return FakeResponse::Json(body + "]");

@@ -3,8 +3,12 @@
 // everything else by a form POST with the exact form names of the path in ascending order, the
 // key, a nonce that grows and the HMAC-SHA256 signature of nonce + user name + key. It answers in
 // the shapes of CEX.IO's documented example replies and keeps a small exchange: open orders that
-// place_order adds and cancel_order removes, and an archive of executed orders per pair that
-// Fill() moves orders into.
+// place_order adds and cancel_order removes, and an archive of closed orders per pair that
+// Fill() moves orders into, which archived_orders filters as CEX.IO does: by "status", by the
+// time an order was placed ("dateFrom", "dateTo") and by the time of its last trade
+// ("lastTxDateFrom", "lastTxDateTo"), the times filtering only the orders whose times were given.
+// It can hold CEX.IO's limit on private requests per user ("Rate limit exceeded") on a clock of
+// the test's.
 //
 //   testsupport::FakeCexIo cex({"KEY", "SECRET", "up123"});
 //   cexio::Client client(cex.BaseUrl(), "KEY", "SECRET", "up123");
@@ -21,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,12 +97,23 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
   // Executes the open order `id` in full: it leaves the open list and goes on top of its pair's
   // archive, in the documented shape. Returns the archived order's JSON; "" when there is none.
   std::string Fill(const std::string& id);
+  // Executes the open order `id` in full, placed and last traded at the given times (whole
+  // seconds since 1970), which archived_orders then filters by.
+  std::string FillAt(const std::string& id, std::int64_t placed, std::int64_t traded);
   // Cancels the open order `id` after `executed` of it was executed: it goes on top of its pair's
   // archive with the status "cd". Returns the archived order's JSON; "" when there is none.
   std::string CancelInPart(const std::string& id, const std::string& executed);
   // Adds a raw archived order (a JSON object) on top of a pair's archive ("BTC/EUR"); the
   // archive lists it under the status its "status" member names.
   void AddArchived(const std::string& pair, std::string json);
+
+  // Refuses private requests with {"error": "Rate limit exceeded"} once `most` were received in
+  // the last `window` seconds of SetTime()'s clock; refused ones count too.
+  void LimitRequests(std::size_t most, std::int64_t window);
+  // The time of the limit's clock, in seconds; 0 until set.
+  void SetTime(std::int64_t seconds);
+  // How many private requests were refused for the limit.
+  std::size_t RateLimited() const;
 
   // --- Scripting: ScriptedFake's, by the path below the API base ("open_orders/") ---
   // {"error": "<text>"} with status 200, as CEX.IO refuses requests.
@@ -111,8 +127,10 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
   FakeResponse PlaceOrder(const std::string& symbol1, const std::string& symbol2, const Call& call);
   FakeResponse CancelOrder(const Call& call);
   FakeResponse OpenOrderList(const std::string& pair) const;
-  // The pair's archived orders of one status ("d", "cd").
-  FakeResponse Archive(const std::string& pair, const std::string& status) const;
+  // The pair's archived orders that the request's form picks.
+  FakeResponse Archive(const std::string& pair, const Call& call) const;
+  // Whether the private request is over the limit; counts it.
+  bool OverLimit();
   FakeResponse Limits() const;
 
   Credentials credentials_;
@@ -120,7 +138,19 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
   std::map<std::string, std::pair<std::string, std::string>> tickers_;
   std::map<std::string, std::string> books_;
   std::vector<OpenOrder> open_;
-  std::map<std::string, std::deque<std::string>> archive_;  // by pair, newest first
+  // A closed order as the archive holds it: its record, its status, and its times when given.
+  struct Archived {
+    std::string json;
+    std::string status;
+    std::optional<std::int64_t> placed;
+    std::optional<std::int64_t> traded;
+  };
+  std::map<std::string, std::deque<Archived>> archive_;  // by pair, newest first
+  std::size_t limit_ = 0;  // no limit when 0
+  std::int64_t window_ = 0;
+  std::int64_t now_ = 0;
+  std::deque<std::int64_t> requests_;  // the private requests' times within the window
+  std::size_t rateLimited_ = 0;
   sim::cexio::NonceGuard nonces_;
   std::uint64_t nextOrderId_ = 13837040;
   HoldingServer server_;  // last: it stops, and its handler ends, before the state goes

@@ -1,11 +1,13 @@
 #include "model/bitstamp/sell_part.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
 #include "bitstamp/client.h"
 #include "bitstamp/endpoint.h"
 #include "empty/conv.h"
+#include "model/bitstamp/history_reader.h"
 #include "model/market.h"
 
 namespace model {
@@ -56,30 +58,69 @@ net::Result<std::vector<PolledOrder>> BitstampSellPart::FetchOpen() {
   if (!open) return net::Fail(std::move(open.error()));
   std::vector<PolledOrder> orders;
   orders.reserve(open->size());
+  lastListed_.clear();
+  const std::optional<std::uint64_t> above =
+      read_ ? std::optional(marks_[1].value_or(0)) : std::nullopt;
   for (const bitstamp::Order& order : *open) {
     orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Side()),
                                  MarketName(order.CurrencyPair), order.Amount, order.Price,
                                  bitstamp::EncodeOrder(order)});
+    listedAbove_.insert_or_assign(order.Id, above);
+    lastListed_.push_back(order.Id);
   }
   return orders;
 }
 
+std::optional<std::uint64_t> BitstampSellPart::Floor() const {
+  if (!read_) return std::nullopt;
+  return marks_[0].value_or(marks_[1].value_or(0));
+}
+
+void BitstampSellPart::Mark(const HistoryRead& read) {
+  if (!read_) {
+    // The orders listed before the first read may have traded just before it, within its page.
+    for (auto& [id, above] : listedAbove_) {
+      if (!above) above = read.lowest.value_or(0);
+    }
+    read_ = true;
+  }
+  marks_[0] = marks_[1];
+  if (read.newest && (!marks_[1] || *read.newest > *marks_[1])) marks_[1] = read.newest;
+}
+
 net::Result<std::vector<bool>> BitstampSellPart::WereExecuted(
     const std::vector<PolledOrder>& gone) {
-  // An order with a transaction in the history was executed, at least in part.
-  auto history = client_->GetUserTransactions();
+  // An order with a transaction in the history was executed, at least in part. Its last
+  // transaction came after the last fetch that listed it open, so the history is read back to
+  // the newest transaction known then.
+  std::optional<std::uint64_t> floor;
+  for (const PolledOrder& order : gone) {
+    const auto listed = listedAbove_.find(order.id);
+    const std::uint64_t above = listed != listedAbove_.end() && listed->second
+                                    ? *listed->second
+                                    : marks_[1].value_or(0);
+    floor = floor ? std::min(*floor, above) : above;
+  }
+  auto history = ReadHistoryBack(*client_, floor);
   if (!history) return net::Fail(std::move(history.error()));
   std::vector<bool> executed;
   executed.reserve(gone.size());
-  for (const PolledOrder& order : gone) executed.push_back(history->IndexByOrderId(order.id) >= 0);
+  for (const PolledOrder& order : gone) {
+    executed.push_back(history->transactions.IndexByOrderId(order.id) >= 0);
+  }
+  // The loop now compares the latest open list: only its orders can leave it next.
+  std::erase_if(listedAbove_, [&](const auto& entry) {
+    return std::find(lastListed_.begin(), lastListed_.end(), entry.first) == lastListed_.end();
+  });
   return executed;
 }
 
 net::Result<std::vector<PolledFill>> BitstampSellPart::FetchFills() {
-  auto history = client_->GetUserTransactions();
+  auto history = ReadHistoryBack(*client_, Floor());
   if (!history) return net::Fail(std::move(history.error()));
+  Mark(*history);
   std::vector<PolledFill> fills;
-  for (const bitstamp::Transaction& transaction : *history) {
+  for (const bitstamp::Transaction& transaction : history->transactions) {
     // Deposits and withdrawals belong to no order.
     std::string orderId = transaction.OrderId();
     if (orderId.empty()) continue;

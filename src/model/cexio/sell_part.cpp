@@ -1,17 +1,24 @@
 #include "model/cexio/sell_part.h"
 
-#include <map>
+#include <set>
 #include <utility>
 
 #include "cexio/client.h"
 #include "cexio/endpoint.h"
 #include "model/cexio/adapter.h"
+#include "model/cexio/archive_walk.h"
+#include "model/sell/poll_report.h"
 #include "model/currency.h"
 #include "pricing/decimal.h"
 
 namespace model {
 
 namespace {
+
+// Whether the archive record is of an order that was executed, in full or in part.
+bool Executed(const cexio::Order& order) {
+  return order.Status != "c";
+}
 
 // What was executed of a closed order: all of it when it was executed in full; of an order
 // cancelled after a part was executed, its amount less what remained, and nothing when the
@@ -41,6 +48,8 @@ void CexIoSellPart::SetCredentials(const std::vector<std::string>& answers) {
   net::Clock& clock = ClockOf(services_);
   client_ = std::make_unique<cexio::Client>(services_.endpoints[cexio::kRestEndpoint], answer(0),
                                             answer(1), answer(2), services_.http, clock);
+  walk_ = std::make_unique<ArchiveWalk>(*client_, clock);
+  walked_ = false;
 }
 
 net::Result<std::vector<PolledOrder>> CexIoSellPart::FetchOpen() {
@@ -48,43 +57,49 @@ net::Result<std::vector<PolledOrder>> CexIoSellPart::FetchOpen() {
   if (!open) return net::Fail(std::move(open.error()));
   std::vector<PolledOrder> orders;
   orders.reserve(open->size());
+  own_.clear();
   for (const cexio::Order& order : *open) {
     orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Type),
                                  encodePair(order.Symbol1, order.Symbol2), order.Amount,
                                  order.Price, cexio::EncodeOrder(order)});
+    own_.insert(orders.back().market);
   }
   return orders;
 }
 
 net::Result<std::vector<bool>> CexIoSellPart::WereExecuted(const std::vector<PolledOrder>& gone) {
-  // An order found in its pair's archive of executed orders was executed; one that is not there
-  // was cancelled. Each pair's archive is read once a pass.
-  std::map<std::string, cexio::Orders> archives;
+  // An order found executed in its pair's archive was executed; one that is not there, or is
+  // there as cancelled with nothing executed, was cancelled. The pairs read here are not asked
+  // again for this pass's fills.
+  std::set<std::string> markets;
+  for (const PolledOrder& order : gone) markets.insert(order.market);
+  auto archive = walk_->ReadNow(markets);
+  if (!archive) return net::Fail(std::move(archive.error()));
   std::vector<bool> executed;
   executed.reserve(gone.size());
   for (const PolledOrder& order : gone) {
-    auto found = archives.find(order.market);
-    if (found == archives.end()) {
-      auto pair = decodePair(order.market);
-      if (!pair) return net::Fail(std::move(pair.error()));
-      auto archive = client_->ArchivedOrders(pair->symbol1, pair->symbol2);
-      if (!archive) return net::Fail(std::move(archive.error()));
-      found = archives.emplace(order.market, std::move(*archive)).first;
-    }
-    executed.push_back(found->second.IndexById(order.id) >= 0);
+    const cexio::Order* found = archive->OrderById(order.id);
+    executed.push_back(found != nullptr && Executed(*found));
   }
   return executed;
 }
 
 net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
-  // Orders cancelled after a part of them was executed are read too: a buy that the ladder
+  // Orders cancelled after a part of them was executed count too: a buy that the ladder
   // cancelled while it was half filled still owes a sell for that half.
-  auto archive = client_->ArchivedOrdersAll(
-      {cexio::ArchiveStatus::Done, cexio::ArchiveStatus::CancelledInPart});
-  if (!archive) return net::Fail(std::move(archive.error()));
+  cexio::Orders archive;
+  if (!walked_) {
+    auto every = walk_->ReadEvery();
+    if (!every) return net::Fail(std::move(every.error()));
+    archive = std::move(*every);
+    walked_ = true;
+  } else {
+    archive = walk_->Walk(own_);
+  }
   std::vector<PolledFill> fills;
-  fills.reserve(archive->size());
-  for (const cexio::Order& order : *archive) {
+  fills.reserve(archive.size());
+  for (const cexio::Order& order : archive) {
+    if (!Executed(order)) continue;
     // The archive lists whole closed orders, never their parts: the order's id is the fill's
     // identity, and what was executed of it was executed at its limit price.
     const double executed = ExecutedAmount(order);
@@ -104,6 +119,10 @@ net::Result<std::string> CexIoSellPart::PlaceSell(const std::string& market, dou
       client_->PlaceOrder(pair->symbol1, pair->symbol2, cexio::Side::Sell, quantity, price);
   if (!placed) return net::Fail(std::move(placed.error()));
   return placed->Id;
+}
+
+std::optional<net::Error> CexIoSellPart::TakeFetchFailure() {
+  return walk_ ? walk_->TakeError() : std::nullopt;
 }
 
 int CexIoSellPart::Precision(const std::string& market) {

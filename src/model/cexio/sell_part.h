@@ -1,11 +1,13 @@
 // CEX.IO's own part of the polling sell loop: the open orders of all pairs, an order that left
-// the open list found in its pair's archive counted as executed, one fill per executed order of
-// the archive (CEX.IO lists whole orders, never their parts) and one per order cancelled after a
-// part of it was executed, for that part, and limit sell orders through the REST client. A fill
-// without a known side, or of nothing, is printed but not notified.
+// the open list found executed in its pair's archive counted as executed, one fill per executed
+// order of the archive (CEX.IO lists whole orders, never their parts) and one per order cancelled
+// after a part of it was executed, for that part, and limit sell orders through the REST client.
+// The archive is read pair by pair at a pace well within CEX.IO's request limit (archive_walk.h).
+// A fill without a known side, or of nothing, is printed but not notified.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ class Client;
 }
 
 namespace model {
+
+class ArchiveWalk;
 
 class CexIoSellPart final : public PollPart {
  public:
@@ -38,10 +42,15 @@ class CexIoSellPart final : public PollPart {
   Currency BaseCurrency(const std::string& market) override;
   bool MergesFillsAtOnePrice() const override { return false; }
   bool FillNoticeNeedsSide() const override { return true; }
+  // The error that ended a pass's reading of the archive early.
+  std::optional<net::Error> TakeFetchFailure() override;
 
  private:
   const Services& services_;
   std::unique_ptr<cexio::Client> client_;
+  std::unique_ptr<ArchiveWalk> walk_;
+  bool walked_ = false;  // whether the first read of every pair was done
+  std::set<std::string> own_;  // the pairs of the latest open orders
 };
 
 }  // namespace model

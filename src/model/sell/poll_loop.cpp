@@ -109,6 +109,7 @@ void PollLoop::Listen() {
 void PollLoop::Sell() {
   auto fetched = part_.FetchFills();
   if (!fetched) return FetchFailed(fetched.error());
+  if (auto failure = part_.TakeFetchFailure()) FetchFailed(*failure);
   // Fills are told apart by their own identity, not their order's, so an order executed in parts
   // over several passes has each part sold once. A key is kept while the replies list its fill
   // and long after, so a reply that leaves out a fill for a while cannot make it new again.

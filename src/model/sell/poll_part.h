@@ -4,6 +4,7 @@
 // fetch, how to tell opened, cancelled and filled orders apart, and how to place a sell order.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,9 @@ class PollPart {
   // The executions of the user's history, in the exchange's order; deposits and other entries
   // that belong to no order are left out.
   virtual net::Result<std::vector<PolledFill>> FetchFills() = 0;
+  // A failure that cut the last FetchFills short while what it read still stands (the rest is
+  // read at a later pass); taken once. None by default.
+  virtual std::optional<net::Error> TakeFetchFailure() { return std::nullopt; }
   // Places a limit sell order of `quantity` at `price` in `market`, both sent unchanged, and
   // returns the new order's identifier. An error with `refused` set means the exchange answered
   // and did not place the order; any other error leaves the outcome unknown.

@@ -172,6 +172,7 @@ Response CexioApi::Private(const Request& request, Call& call) {
   if (request.method != "POST") return Rejected(call.path, "Invalid request method");
   call.form = DecodeForm(request.body);
   if (auto failure = CheckSigned(request, call.form)) return Rejected(call.path, *failure);
+  if (OverLimit()) return Refused(call.path, "Rate limit exceeded");
   if (call.operation == "cancel_order") return CancelOrder(call);
   if (call.operation == "balance") return Balance();
   if (call.operation == "open_orders" && call.symbol1.empty()) return OpenOrders(nullptr);
@@ -269,7 +270,8 @@ Response CexioApi::OpenOrders(const cexio::PairLimits* pair) {
 Response CexioApi::ArchivedOrders(const Call& call, const cexio::PairLimits& pair) {
   // "status" picks executed ("d"), cancelled ("c") or partly executed and cancelled ("cd")
   // orders; without it every closed order counts. "dateFrom" and "dateTo" bound the time the
-  // order was placed, in whole seconds; "limit" keeps the newest orders only.
+  // order was placed, "lastTxDateFrom" and "lastTxDateTo" the time it last traded (or closed,
+  // for one that never traded), in whole seconds; "limit" keeps the newest orders only.
   const std::string status = FormValue(call.form, "status");
   if (!status.empty() && status != "d" && status != "c" && status != "cd") {
     return Refused(call.path, "Invalid status");
@@ -277,8 +279,11 @@ Response CexioApi::ArchivedOrders(const Call& call, const cexio::PairLimits& pai
   std::optional<std::int64_t> from;
   std::optional<std::int64_t> to;
   std::optional<std::int64_t> limit;
+  std::optional<std::int64_t> tradedFrom;
+  std::optional<std::int64_t> tradedTo;
   for (auto [name, bound] :
-       {std::pair{"dateFrom", &from}, std::pair{"dateTo", &to}, std::pair{"limit", &limit}}) {
+       {std::pair{"dateFrom", &from}, std::pair{"dateTo", &to}, std::pair{"limit", &limit},
+        std::pair{"lastTxDateFrom", &tradedFrom}, std::pair{"lastTxDateTo", &tradedTo}}) {
     const std::string text = FormValue(call.form, name);
     if (text.empty()) continue;
     *bound = Seconds(text);
@@ -294,6 +299,11 @@ Response CexioApi::ArchivedOrders(const Call& call, const cexio::PairLimits& pai
     const auto placed =
         std::chrono::floor<std::chrono::seconds>(order.created).time_since_epoch().count();
     if ((from && placed < *from) || (to && placed > *to)) continue;
+    Time lastTrade = order.done;
+    for (const Fill& fill : fills[order.id]) lastTrade = std::max(lastTrade, fill.time);
+    const auto traded =
+        std::chrono::floor<std::chrono::seconds>(lastTrade).time_since_epoch().count();
+    if ((tradedFrom && traded < *tradedFrom) || (tradedTo && traded > *tradedTo)) continue;
     if (limit && std::cmp_greater_equal(items.size(), *limit)) break;
     items.push_back(cexio::ArchivedOrderJson(OrderId(order.id), order, pair.terms, fills[order.id],
                                              context_.venue.feeRate));
@@ -313,6 +323,17 @@ Response CexioApi::Balance() {
   std::vector<std::pair<std::string, sim::Balance>> balances(venue_.Balances().begin(),
                                                              venue_.Balances().end());
   return Response::Json(cexio::BalanceReply(balances, cexio::kDemoUserName, venue_.Now()));
+}
+
+bool CexioApi::OverLimit() {
+  const RequestLimit& limit = context_.cexioLimit;
+  if (limit.most == 0) return false;
+  const Clock::time_point now = Clock::now();
+  while (!requests_.empty() && requests_.front() <= now - limit.window) requests_.pop_front();
+  // Refused requests count too, as they do at CEX.IO.
+  const bool over = requests_.size() >= limit.most;
+  requests_.push_back(now);
+  return over;
 }
 
 Response CexioApi::Rejected(const std::string& path, const std::string& reason) {

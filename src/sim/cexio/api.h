@@ -9,11 +9,13 @@
 // gets CEX.IO's {"error": ...} with status 200; a path CEX.IO does not have gets its web
 // server's 404 page. An order fills in parts on the venue: until the last part it stays in the
 // open orders with its "pending" amount going down; then it is listed by archived_orders with
-// status "d". Every refused request, and every request that fails a check, is written to the
+// status "d". With a request limit set (Context::cexioLimit), a signed request beyond it is
+// answered {"error": "Rate limit exceeded"}. Every refused request, and every request that fails a check, is written to the
 // event log (the venue's orders and fills are written by the simulator, venue_log.h).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -65,6 +67,9 @@ class CexioApi final : public ExchangeApi {
   Response CancelOrder(const Call& call);
   Response Balance();
 
+  // Whether the account's signed request is over CEX.IO's limit; counts it.
+  bool OverLimit();
+
   // An error reply for a request that failed a check ("rejected") or that the exchange turned
   // down ("refused"), written to the event log with the path and the reason.
   Response Rejected(const std::string& path, const std::string& reason);
@@ -74,6 +79,7 @@ class CexioApi final : public ExchangeApi {
   Venue venue_;
   cexio::NonceGuard nonces_;
   std::uint64_t bookId_ = 158217212;  // the order book's snapshot id, one more per reply
+  std::deque<Clock::time_point> requests_;  // the signed requests within the limit's window
 };
 
 }  // namespace sim

@@ -341,3 +341,41 @@ TEST_F(BitstampSellTest, StartUpErrorsEndSellBeforeListening) {
 }
 
 }  // namespace
+
+// Bitstamp sends the newest 100 transactions unless asked for more, and at most 1000 a page.
+// Between two passes (an outage of hours, or a busy market) a ladder buy fills in parts and
+// many trades of another order follow: the loop reads back page after page, sells every part
+// once, and does not take the buy that left the open list for a cancelled one.
+TEST(BitstampSell, FillsPushedBelowTheNewestPageAreStillSold) {
+  for (const int later : {150, 2100}) {
+    Rig rig;
+    const std::string buy = rig.bitstamp.AddOpenOrder("btceur", 0, "7000.00", "0.30000000");
+    const std::string other = rig.bitstamp.AddOpenOrder("etheur", 1, "400.00", "100.00000000");
+    rig.before[1] = [&] {
+      for (int part = 0; part < 3; ++part) rig.bitstamp.Fill(buy, "0.1");
+      for (int trade = 0; trade < later; ++trade) rig.bitstamp.Fill(other, "0.01");
+    };
+    rig.passes = 2;
+    ASSERT_TRUE(rig.Sell(0));
+    EXPECT_THAT(rig.Sells(), ElementsAre(Sent{"btceur", "0.3", "7350"})) << later;
+    EXPECT_EQ(rig.out.str().find("[CANCELLED]"), std::string::npos) << later;
+    std::size_t fills = 0;
+    for (const std::string& line : rig.Lines()) fills += line.starts_with("[FILLED...] ") ? 1 : 0;
+    EXPECT_EQ(fills, 3u + later);
+    EXPECT_THAT(rig.bitstamp.Problems(), IsEmpty());
+  }
+}
+
+// A quiet pass reads one page of the history for the fills and one to tell executed orders
+// from cancelled ones, however long the history is.
+TEST_F(BitstampSellTest, QuietPassReadsOnePageOfTheHistoryTwice) {
+  const std::string other = bitstamp.AddOpenOrder("etheur", 1, "400.00", "100.00000000");
+  for (int trade = 0; trade < 2100; ++trade) bitstamp.Fill(other, "0.01");
+  std::size_t before2 = 0;
+  before[2] = [&] { before2 = bitstamp.Paths().size(); };
+  passes = 2;
+  ASSERT_TRUE(Sell(0));
+  const auto paths = bitstamp.Paths();
+  EXPECT_THAT(std::vector<std::string>(paths.begin() + static_cast<long>(before2), paths.end()),
+              ElementsAre("/open_orders/all/", "/user_transactions/", "/user_transactions/"));
+}

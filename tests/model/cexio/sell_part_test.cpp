@@ -162,9 +162,10 @@ TEST(CexIoSell, HoldListSellsTheSmallerOfTheFixedQuantityAndTheExecutedAmount) {
     const auto sells = rig.Sells();
     ASSERT_EQ(sells.size(), 1u) << c.symbol1;
     EXPECT_EQ(sells[0].amount, c.sold) << c.symbol1 << " " << c.executed;
-    // The base currency comes from the pair itself: no request for the markets.
+    // The base currency comes from the pair itself: no request for the markets beyond the one
+    // list of pairs that the first read of the archive takes.
     const auto paths = rig.cex.Paths();
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), "currency_limits"), 2);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "currency_limits"), 1);
   }
 }
 
@@ -255,7 +256,9 @@ TEST_F(CexIoSellTest, LostAnswerDoesNotDoubleTheSell) {
   EXPECT_THAT(log, HasSubstr("sell BTC-EUR 0.5 at 7350: found on the exchange, not placed again"));
 }
 
-TEST_F(CexIoSellTest, FailedArchiveIsAPassErrorAndTheNextPassCatchesUp) {
+// A failed archive request is a pass error; what was read before it is answered in that pass,
+// and the next pass goes on from the pair that failed.
+TEST_F(CexIoSellTest, FailedArchiveIsAPassErrorAndWhatWasReadIsStillAnswered) {
   const std::string buy = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
   before[1] = [&] {
     cex.Fill(buy);
@@ -266,8 +269,12 @@ TEST_F(CexIoSellTest, FailedArchiveIsAPassErrorAndTheNextPassCatchesUp) {
   ASSERT_TRUE(Sell(1));
   EXPECT_THAT(log, HasSubstr("502 Bad Gateway"));
   EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/EUR", "0.5", "7350"}));
-  EXPECT_THAT(Lines(), ElementsAre("Listening to CEX.IO...", HasSubstr("[FILLED...] ")));
+  EXPECT_THAT(Lines(), ElementsAre("Listening to CEX.IO...", HasSubstr("[FILLED...] "),
+                                   HasSubstr("[OPEN.....] ")));
   EXPECT_THAT(Notices("title"), ElementsAre("CEX.IO - ERROR", "CEX.IO - INFO"));
+  // The second pass asked for ETH/USD again.
+  const auto paths = cex.Paths();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "archived_orders/ETH/USD"), 3);
 }
 
 TEST_F(CexIoSellTest, ArchivedOrderWithoutAPriceIsAReportedErrorNotASellAtZero) {
@@ -291,3 +298,72 @@ TEST_F(CexIoSellTest, StartUpErrorsEndSellBeforeListening) {
 }
 
 }  // namespace
+
+// CEX.IO allows 600 private requests per user in ten minutes. With 40 pairs, reading every
+// pair's archive every pass (let alone once per status) runs into "Rate limit exceeded" within
+// minutes; the loop reads the user's own pairs each pass and the others in turn, so a buy is
+// answered whether the loop saw it open or it was placed and filled between two passes, and no
+// request is ever refused.
+TEST(CexIoSell, ManyPairsStayWithinTheRequestLimit) {
+  struct Case {
+    const char* name;
+    bool seenOpen;  // placed before the start, or placed and filled between two passes
+  } cases[] = {{"an open buy filled", true}, {"a buy never seen open", false}};
+  for (const Case& c : cases) {
+    Rig rig;
+    std::vector<std::pair<std::string, std::string>> pairs{{"BTC", "EUR"}};
+    for (int i = 0; i < 39; ++i) pairs.emplace_back("A" + std::to_string(10 + i), "USD");
+    rig.cex.SetPairs(pairs);
+    rig.cex.LimitRequests(600, 600);
+    // The last pair: the turn comes to it only after all the others.
+    const std::string buy =
+        c.seenOpen ? rig.cex.AddOpenOrder("A48", "USD", "buy", "2", "10.00000000") : "";
+    rig.passes = 20;
+    for (std::size_t pass = 1; pass <= rig.passes; ++pass) {
+      rig.before[pass] = [&rig, &c, &buy, pass] {
+        rig.cex.SetTime(static_cast<std::int64_t>(pass) * 60);
+        if (pass != 12) return;
+        rig.cex.Fill(c.seenOpen ? buy
+                                : rig.cex.AddOpenOrder("A48", "USD", "buy", "2", "10.00000000"));
+      };
+    }
+    ASSERT_TRUE(rig.Sell(0));
+    EXPECT_THAT(rig.Sells(), ElementsAre(Sent{"A48/USD", "10", "2.1"})) << c.name;
+    EXPECT_EQ(rig.cex.RateLimited(), 0u) << c.name;
+    EXPECT_THAT(rig.cex.Problems(), IsEmpty());
+  }
+}
+
+// The archive's window of twelve months counts from when an order was placed; the loop asks by
+// the time of the last trade, so a buy placed thirteen months ago that fills now is sold (and
+// its leaving the open list is not taken for a cancellation).
+TEST_F(CexIoSellTest, BuyPlacedLongAgoThatFillsNowIsSold) {
+  const std::string buy = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  before[2] = [&] {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 clock.Now().time_since_epoch())
+                                 .count();
+    cex.FillAt(buy, now - 395 * 24 * 3600, now);
+  };
+  passes = 3;
+  ASSERT_TRUE(Sell(0));
+  EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC/EUR", "0.5", "7350"}));
+  EXPECT_THAT(out.str(), Not(HasSubstr("[CANCELLED]")));
+}
+
+// The start reads every pair; one that meets the request limit is asked again once the client
+// has waited the limit out, instead of ending the loop before it listens.
+TEST_F(CexIoSellTest, StartThatMeetsTheRequestLimitWaitsItOut) {
+  cex.LimitRequests(5, 600);
+  before[1] = [&] { cex.SetTime(600); };  // the client's pause after the refusal
+  passes = 1;
+  ASSERT_TRUE(Sell(0));
+  EXPECT_THAT(Lines(), ElementsAre("Listening to CEX.IO..."));
+  EXPECT_EQ(cex.RateLimited(), 1u);
+  const auto paths = cex.Paths();
+  EXPECT_EQ(std::count_if(paths.begin(), paths.end(),
+                          [](const std::string& path) {
+                            return path.starts_with("archived_orders/");
+                          }),
+            7);
+}
