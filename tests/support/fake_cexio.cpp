@@ -361,7 +361,7 @@ FakeResponse FakeCexIo::Limits() const {
   for (const auto& [symbol1, symbol2] : pairs_) {
     if (!pairs.empty()) pairs += ", ";
     pairs += R"({"symbol1": ")" + symbol1 + R"(", "symbol2": ")" + symbol2 +
-             R"(", "minLotSize": 0.01, "minLotSizeS2": 2.5, "maxLotSize": 30,)"
+             R"(", "minLotSize": )" + minLotSize_ + R"(, "minLotSizeS2": 2.5, "maxLotSize": 30,)"
              R"( "minPrice": "1", "maxPrice": "4096"})";
   }
   return FakeResponse::Json(R"({"e": "currency_limits", "ok": "ok", "data": {"pairs": [)" + pairs +

@@ -83,6 +83,9 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
   // The pairs of the currency limits, in order, as (symbol1, symbol2); by default BTC/USD,
   // BTC/EUR, ETH/USD, ETH/EUR, ETH/BTC, LTC/EUR.
   void SetPairs(std::vector<std::pair<std::string, std::string>> pairs);
+  // The "minLotSize" of every pair in currency_limits (0.01 unless set, as the documented
+  // example lists it).
+  void SetMinLotSize(std::string minLotSize) { minLotSize_ = std::move(minLotSize); }
   // The ticker's "last" and "high" of a pair; the other members keep the documented example's
   // values. Pairs not set answer the documented example.
   void SetTicker(const std::string& pair, std::string last, std::string high);
@@ -132,6 +135,7 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
   // Whether the private request is over the limit; counts it.
   bool OverLimit();
   FakeResponse Limits() const;
+  std::string minLotSize_ = "0.01";
 
   Credentials credentials_;
   std::vector<std::pair<std::string, std::string>> pairs_;

@@ -111,6 +111,11 @@ cexio::Orders ArchiveWalk::Walk(const std::set<std::string>& hot) {
   return TakeReading();
 }
 
+double ArchiveWalk::MinLotSize(const std::string& market) const {
+  const auto known = pairs_.find(market);
+  return known != pairs_.end() ? known->second.minLotSize : 0;
+}
+
 std::optional<net::Error> ArchiveWalk::TakeError() {
   return std::exchange(error_, std::nullopt);
 }
@@ -127,8 +132,9 @@ net::Status ArchiveWalk::List(bool first) {
     const std::string market = encodePair(pair.Symbol1, pair.Symbol2);
     if (pairs.contains(market)) continue;
     auto known = pairs_.find(market);
-    pairs.emplace(market, known != pairs_.end() ? known->second
-                                                : Pair{pair.Symbol1, pair.Symbol2, since, {}});
+    auto [added, _] = pairs.emplace(
+        market, known != pairs_.end() ? known->second : Pair{pair.Symbol1, pair.Symbol2, since, {}});
+    added->second.minLotSize = pair.MinLotSize;
     turn.push_back(market);
   }
   // The turn goes on at the same pair where it can.

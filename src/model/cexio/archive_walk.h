@@ -46,6 +46,8 @@ class ArchiveWalk {
 
   // How many pairs the walk goes around.
   std::size_t PairCount() const { return pairs_.size(); }
+  // The least amount of an order on `market`, as CEX.IO listed it last; 0 when unknown.
+  double MinLotSize(const std::string& market) const;
 
  private:
   struct Pair {
@@ -53,6 +55,7 @@ class ArchiveWalk {
     std::string symbol2;
     std::int64_t since = 0;            // the newest last trade shown, in seconds since 1970
     net::Clock::SteadyPoint readAt{};  // when it was last read
+    double minLotSize = 0;             // the least amount of an order
   };
 
   // Reads the pairs CEX.IO lists again once an hour: new ones join, delisted ones go.

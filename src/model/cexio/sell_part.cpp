@@ -125,6 +125,10 @@ std::optional<net::Error> CexIoSellPart::TakeFetchFailure() {
   return walk_ ? walk_->TakeError() : std::nullopt;
 }
 
+SellMinimum CexIoSellPart::Minimum(const std::string& market) {
+  return {.amount = walk_ ? walk_->MinLotSize(market) : 0, .value = 0};
+}
+
 int CexIoSellPart::Precision(const std::string& market) {
   return CexIoPrecision(market);
 }

@@ -44,6 +44,8 @@ class CexIoSellPart final : public PollPart {
   bool FillNoticeNeedsSide() const override { return true; }
   // The error that ended a pass's reading of the archive early.
   std::optional<net::Error> TakeFetchFailure() override;
+  // CEX.IO's least order amount of the pair, from the list of pairs the loop reads hourly.
+  SellMinimum Minimum(const std::string& market) override;
 
  private:
   const Services& services_;

@@ -155,6 +155,8 @@ TEST(CexIoSell, HoldListSellsTheSmallerOfTheFixedQuantityAndTheExecutedAmount) {
   };
   for (const Case& c : cases) {
     Rig rig;
+    // Below the pair's least amount the sell would wait for more: not what is checked here.
+    rig.cex.SetMinLotSize("0.001");
     const std::string buy = rig.cex.AddOpenOrder(c.symbol1, c.symbol2, "buy", c.price, c.executed);
     rig.before[1] = [&] { rig.cex.Fill(buy); };
     rig.passes = 1;
@@ -167,6 +169,19 @@ TEST(CexIoSell, HoldListSellsTheSmallerOfTheFixedQuantityAndTheExecutedAmount) {
     const auto paths = rig.cex.Paths();
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "currency_limits"), 1);
   }
+}
+
+TEST(CexIoSell, SellsBelowThePairsLeastAmountWaitForMoreAtTheirPrice) {
+  Rig rig;  // CEX.IO lists 0.01 as every pair's least amount
+  const std::string first = rig.cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.00400000");
+  const std::string second = rig.cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.00800000");
+  rig.before[1] = [&] { rig.cex.Fill(first); };
+  rig.before[2] = [&] { rig.cex.Fill(second); };
+  rig.passes = 2;
+  ASSERT_TRUE(rig.Sell(1));
+  EXPECT_THAT(rig.Sells(), ElementsAre(Sent{"BTC/EUR", "0.012", "7350"}));
+  EXPECT_THAT(rig.Notices("message"),
+              ElementsAre(HasSubstr("sell BTC-EUR 0.004 at 7350: below the exchange's minimum")));
 }
 
 struct LevelCase {
