@@ -68,13 +68,17 @@ std::vector<std::string> Segments(std::string_view path) {
 }
 
 std::string OrderJson(const FakeGdaxRest::Order& order) {
+  // A market order has no limit price, and no time in force.
+  const bool market = order.type == "market";
   std::string json =
-      R"({"id": ")" + order.id + R"(", "price": ")" + order.price + R"(", "size": ")" + order.size +
-      R"(", "product_id": ")" + order.product + R"(", "side": ")" + order.side +
-      R"(", "stp": "dc", "type": "limit", "time_in_force": "GTC",)"
-      R"( "post_only": false, "created_at": ")" +
-      kCreatedAt + R"(", "fill_fees": "0.0000000000000000", "filled_size": ")" + order.filled +
-      R"(", "executed_value": "0.0000000000000000", "status": ")" + order.status +
+      R"({"id": ")" + order.id + (market ? "" : R"(", "price": ")" + order.price) +
+      R"(", "size": ")" + order.size + R"(", "product_id": ")" + order.product +
+      R"(", "side": ")" + order.side + R"(", "stp": "dc", "type": ")" + order.type +
+      (market ? R"(",)" : R"(", "time_in_force": "GTC",)") +
+      R"( "post_only": false, "created_at": ")" + kCreatedAt +
+      R"(", "fill_fees": "0.0000000000000000", "filled_size": ")" + order.filled +
+      R"(", "executed_value": ")" + Fixed(Number(order.price) * Number(order.filled), 16) +
+      R"(", "status": ")" + order.status +
       R"(", "settled": )" + (order.status == "done" ? "true" : "false");
   if (!order.doneReason.empty()) {
     json +=
@@ -147,6 +151,26 @@ std::string FakeGdaxRest::AddOrder(const std::string& product, const std::string
                 static_cast<unsigned long long>(nextOrder_++));
   orders_.push_back(Order{id, product, side, std::move(price), std::move(size)});
   return id;
+}
+
+std::string FakeGdaxRest::AddMarketOrder(const std::string& product, const std::string& side,
+                                         std::string price, std::string size) {
+  const std::string id = AddOrder(product, side, std::move(price), std::move(size));
+  std::lock_guard lock(mutex_);
+  FindOrder(id)->type = "market";
+  return id;
+}
+
+void FakeGdaxRest::Cancel(const std::string& id, bool forget) {
+  std::lock_guard lock(mutex_);
+  Order* order = FindOrder(id);
+  if (order == nullptr || order->status != "open") return;
+  if (forget) {
+    std::erase_if(orders_, [&](const Order& o) { return o.id == id; });
+    return;
+  }
+  order->status = "done";
+  order->doneReason = "canceled";
 }
 
 std::vector<FakeGdaxRest::Order> FakeGdaxRest::Orders() const {

@@ -123,9 +123,10 @@ void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw
                            type != gdax::GdaxMsgType::Match &&
                            gdax::CanNotify(type, report_.Level(), message.Side, reason);
   report_.UserMessage(raw, worthNotice, message.Title());
-  if (type == gdax::GdaxMsgType::Done && reason == gdax::GdaxMsgReason::Filled &&
-      message.Side == "buy") {
-    orders_.AnswerFill(message);
+  // A buy canceled after filling in part (by the ladder or by hand) is owed a sell for that part.
+  if (type == gdax::GdaxMsgType::Done && message.Side == "buy" &&
+      (reason == gdax::GdaxMsgReason::Filled || reason == gdax::GdaxMsgReason::Canceled)) {
+    orders_.AnswerDone(message);
   }
 }
 

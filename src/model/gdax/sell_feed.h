@@ -1,5 +1,6 @@
-// The GDAX sell loop: follows the user's messages on GDAX's WebSocket feed and answers each
-// filled limit buy at once with a limit sell order (sell_orders.h).
+// The GDAX sell loop: follows the user's messages on GDAX's WebSocket feed and answers each buy
+// that is done, filled or canceled after filling in part, at once with a limit sell order of what
+// it filled (sell_orders.h).
 //
 // One connection: open, send the signed subscription, print "Listening to <feed>...", switch the
 // heartbeat on, then read message after message. A read that fails with the peer's close status

@@ -20,6 +20,29 @@ BuyLedger::Shown ShownAt(net::Clock::TimePoint filled) {
   return {filled.time_since_epoch(), 0};
 }
 
+// GDAX's refusal of a lookup of an order it does not know, which is also how it answers for a
+// canceled order that never filled: such orders are not kept.
+constexpr std::string_view kNotFound = "NotFound";
+
+// What the done buy `bought` filled: its "filled_size"; failing that, the size less what the
+// done message said was left (`remaining`), or for one found over REST all of it when filled.
+double FilledOf(const gdax::GdaxOrder& bought, bool fromFeed, double remaining) {
+  if (bought.FilledSize > 0) return bought.FilledSize;
+  if (fromFeed) return std::max(0.0, bought.Size - remaining);
+  return bought.DoneReason == "filled" ? bought.Size : 0;
+}
+
+// The price the buy was made at: the done message's, the order's limit price, or for a market
+// order what its fills cost over what they bought; none when nothing tells.
+std::optional<double> PriceOf(double told, const gdax::GdaxOrder& bought) {
+  if (told > 0) return told;
+  if (bought.Price > 0) return bought.Price;
+  if (bought.ExecutedValue > 0 && bought.FilledSize > 0) {
+    return bought.ExecutedValue / bought.FilledSize;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 GdaxSellOrders::GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock,
@@ -37,33 +60,53 @@ bool GdaxSellOrders::Pending(const std::string& orderId) const {
                              [&](const Lookup& lookup) { return lookup.orderId == orderId; });
 }
 
-void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
-  if (sells_.Answered(fill.OrderId) || Pending(fill.OrderId)) return;
+void GdaxSellOrders::AnswerDone(const gdax::GdaxMessage& done) {
+  if (sells_.Answered(done.OrderId) || Pending(done.OrderId)) return;
   // A done message without a time is taken to be of now.
-  const auto filled = fill.Time.IsZero() ? clock_.Now() : fill.Time.Time;
-  Lookup lookup{fill.OrderId, fill.ProductId, fill.Price, filled, {}, 0};
+  const auto filled = done.Time.IsZero() ? clock_.Now() : done.Time.Time;
+  Lookup lookup{done.OrderId,
+                done.ProductId,
+                true,
+                done.Price,
+                done.RemainingSize,
+                gdax::NewGdaxMsgReason(done.Reason) == gdax::GdaxMsgReason::Canceled,
+                filled,
+                {},
+                0};
   if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
 }
 
 bool GdaxSellOrders::LookUpAndAnswer(const Lookup& lookup) {
   auto bought = rest_.FetchOrder(lookup.orderId);
   if (!bought) {
+    if (lookup.canceled && bought.error().refused && bought.error().message == kNotFound) {
+      Answer(lookup.orderId, lookup.product, 0, 0, lookup.filled);
+      return true;
+    }
     // Without the order its size is unknown; a sell of a guessed size could sell what the user
     // keeps, so nothing is placed until a later lookup succeeds.
     report_.Error(bought.error());
     return false;
   }
-  if (lookup.price) {
-    Answer(lookup.orderId, *bought, lookup.product, *lookup.price, lookup.filled);
+  // Found over REST: only a buy that is done is answered; one still open may fill further, and
+  // its done message will tell.
+  if (!lookup.fromFeed && (bought->Side != "buy" || bought->Status != "done")) return true;
+  const std::string& product = lookup.fromFeed ? lookup.product : bought->ProductId;
+  const double amount = FilledOf(*bought, lookup.fromFeed, lookup.remaining);
+  if (!lookup.fromFeed && amount > 0) {
+    report_.Log("GDAX buy order " + bought->Id + " of " + product + " was " +
+                (bought->DoneReason.empty() ? "done" : bought->DoneReason) +
+                " while the feed was down");
+  }
+  const std::optional<double> price = PriceOf(lookup.price, *bought);
+  if (!price && amount > 0) {
+    // Marked answered, so that it is told once and not again after the next look at the fills.
+    report_.Error(net::Error{"GDAX buy order " + lookup.orderId + " of " + product +
+                             " shows no price to sell at; it is not answered"});
+    Answer(lookup.orderId, product, 0, 0, lookup.filled);
     return true;
   }
-  // Found over REST: only a buy that is done and filled is answered.
-  if (bought->Side != "buy" || bought->Status != "done" || bought->DoneReason != "filled") {
-    return true;
-  }
-  report_.Log("GDAX buy order " + bought->Id + " of " + bought->ProductId +
-              " was filled while the feed was down");
-  Answer(lookup.orderId, *bought, bought->ProductId, bought->Price, lookup.filled);
+  Answer(lookup.orderId, product, price.value_or(0), amount, lookup.filled);
   return true;
 }
 
@@ -72,12 +115,11 @@ void GdaxSellOrders::LookUpLater(Lookup lookup) {
   lookups_.push_back(std::move(lookup));
 }
 
-void GdaxSellOrders::Answer(const std::string& id, const gdax::GdaxOrder& bought,
-                            const std::string& product, double price,
-                            net::Clock::TimePoint filled) {
+void GdaxSellOrders::Answer(const std::string& id, const std::string& product, double price,
+                            double amount, net::Clock::TimePoint filled) {
   // GDAX tells of a buy when it is done, with all it filled; told again (by the feed and over
   // REST), the engine finds nothing more to sell for it.
-  const OwedSells::BuyFill fill{id,          product, price, bought.Size, BuyLedger::Amount::Total,
+  const OwedSells::BuyFill fill{id,     product, price, amount, BuyLedger::Amount::Total,
                                 ShownAt(filled)};
   sells_.Answer({fill}, false, clock_.Steady(), {});
 }
@@ -110,7 +152,8 @@ bool GdaxSellOrders::TryCatchUp() {
   for (auto fill = fills->rbegin(); fill != fills->rend(); ++fill) {
     if (sells_.Answered(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
     if (Pending(fill->OrderId)) continue;
-    Lookup lookup{fill->OrderId, fill->ProductId, std::nullopt, lastFill[fill->OrderId], {}, 0};
+    Lookup lookup{fill->OrderId, fill->ProductId, false, 0, 0, false, lastFill[fill->OrderId], {},
+                  0};
     if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
   }
   return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdax/endpoint.h"
+#include "gdax/order.h"
 #include "gdax/request.h"
 #include "model/gdax/sell_run.h"
 #include "model/sell/sell_rig.h"
@@ -25,6 +26,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
 
 constexpr const char* kSecret = "c2VjcmV0";
 constexpr const char* kUser = "5844eceecf7e803e259d0365";
@@ -33,11 +35,11 @@ constexpr const char* kEnded = "websocket: read: closed by the peer with status 
 // A done message of the user channel in GDAX's documented shape.
 std::string Done(const std::string& user, const std::string& order, const std::string& side,
                  const std::string& reason, const std::string& price = "5999.99",
-                 const std::string& product = "BTC-EUR") {
+                 const std::string& product = "BTC-EUR", const std::string& remaining = "0") {
   return R"({"type":"done","time":"2014-11-07T08:19:27.028459Z","product_id":")" + product +
          R"(","sequence":10,"price":")" + price + R"(","order_id":")" + order + R"(","reason":")" +
-         reason + R"(","side":")" + side + R"(","remaining_size":"0","user_id":")" + user +
-         R"(","profile_id":"765d1549-9660-4be2-97d4-fa2d65fa3352"})";
+         reason + R"(","side":")" + side + R"(","remaining_size":")" + remaining +
+         R"(","user_id":")" + user + R"(","profile_id":"765d1549-9660-4be2-97d4-fa2d65fa3352"})";
 }
 
 const std::string kHeartbeat =
@@ -127,8 +129,10 @@ TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message, kEnded);
 
-  // The product list when the loop starts; then one lookup and one sell for the fill.
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders"));
+  // The product list when the loop starts; a lookup of the canceled buy, which GDAX does not
+  // know (never filled); then one lookup and one sell for the fill.
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/o-2",
+                                           "GET /orders/" + buy, "POST /orders"));
   EXPECT_THAT(gdax.Problems(), IsEmpty());
   // 5999.99 x 1.05 = 6299.9895, to the cent of BTC-EUR.
   EXPECT_THAT(SellBodies(),
@@ -174,6 +178,55 @@ TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedSliceButNeverMoreThanWasBought) {
                                  HasSubstr(R"("product_id":")" + std::string(cases[i].product))));
   }
   EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
+// A buy that the ladder or the user cancels after it filled in part is owed a sell for that part;
+// one canceled before any fill (which GDAX may no longer know) is owed nothing, and no error.
+TEST_F(GdaxSellTest, ABuyCanceledAfterAPartialFillIsSoldForWhatItFilled) {
+  struct Case {
+    const char* name;
+    const char* filled;  // before the cancel; "" for nothing
+    bool forgotten;      // GDAX no longer knows the order
+    std::vector<std::string> sizes;
+  } cases[] = {
+      {"filled in part", "0.2", false, {"0.2"}},
+      {"never filled", "", false, {}},
+      {"never filled and forgotten", "", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeGdaxRest rest{{kSecret, "KEY", "PASS"}};
+    const std::string buy = rest.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+    if (*c.filled != '\0') rest.Fill(buy, c.filled);
+    rest.Cancel(buy, c.forgotten);
+    const std::string left = *c.filled != '\0' ? "0.3" : "0.5";
+    feed = std::make_unique<testsupport::WebSocketServer>(testsupport::WebSocketServerOptions{
+        .scenario = Scenario({{{Done(kUser, buy, "buy", "canceled", "5999.99", "BTC-EUR", left)}}})});
+    rig.services.endpoints.Set(gdax::kRestEndpoint, rest.BaseUrl());
+    const std::size_t noticesBefore = rig.Notices("title").size();
+    model::ExchangeInfo info;
+    info.WebSocket.URI = feed->Url("/feed");
+    model::Gdax adapter(info, rig.services);
+    auto status = rig.Logged(
+        [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
+    ASSERT_FALSE(status);
+    std::vector<std::string> sizes;
+    for (const auto& call : rest.Calls()) {
+      if (call.method != "POST") continue;
+      EXPECT_THAT(call.body, HasSubstr(R"("price":"6299.99")"));
+      auto order = gdax::DecodeOrder(call.body);
+      ASSERT_TRUE(order) << call.body;
+      sizes.push_back(net::json::FormatNumber(order->Size));
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_THAT(rest.Requests(), Contains("GET /orders/" + buy));
+    // Only the end of the feed is an error.
+    const auto titles = rig.Notices("title");
+    EXPECT_EQ(std::count(titles.begin() + static_cast<std::ptrdiff_t>(noticesBefore), titles.end(),
+                         "GDAX - ERROR"),
+              1);
+    EXPECT_THAT(rest.Problems(), IsEmpty());
+  }
 }
 
 TEST_F(GdaxSellTest, AFailedLookupIsMadeAgainUntilTheBuyIsAnsweredOnce) {
@@ -267,14 +320,21 @@ TEST_F(GdaxSellTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnection) {
   gdax.Fill(buy);
   const std::string other = gdax.AddOrder("ETH-EUR", "buy", "300.00", "2");
   gdax.Fill(other, "1");  // half filled: nothing to sell yet
+  const std::string canceled = gdax.AddOrder("LTC-EUR", "buy", "50.00", "4");
+  gdax.Fill(canceled, "1");  // a quarter filled, then canceled: that quarter is owed
+  gdax.Cancel(canceled);
   auto status = Sell({{{kHeartbeat}, "drop"}, {}});
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message, kEnded);
   EXPECT_THAT(gdax.Requests(), Contains("GET /fills?product_id=BTC-EUR"));
   EXPECT_THAT(SellBodies(),
-              ElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
-                          R"("price":"6299.99","id":"","created_at":"0001-01-01T00:00:00Z"})"));
+              UnorderedElementsAre(
+                  R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
+                  R"("price":"6299.99","id":"","created_at":"0001-01-01T00:00:00Z"})",
+                  R"({"type":"limit","size":"1","side":"sell","product_id":"LTC-EUR",)"
+                  R"("price":"52.5","id":"","created_at":"0001-01-01T00:00:00Z"})"));
   EXPECT_THAT(rig.log, HasSubstr("filled while the feed was down"));
+  EXPECT_THAT(rig.log, HasSubstr("canceled while the feed was down"));
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 

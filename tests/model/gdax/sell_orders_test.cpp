@@ -80,10 +80,10 @@ TEST_F(GdaxSellOrdersTest, AnsweredBuyIsForgottenOnlyOnceNoLookAtTheFillsCanList
   testing::internal::CaptureStderr();
   const gdax::GdaxMessage done = FilledBuy();
   const auto filled = done.Time.Time;
-  orders->AnswerFill(done);
+  orders->AnswerDone(done);
   // A look at the fills from less than an hour after the fill might still list it.
   orders->Forget(filled + 30min);
-  orders->AnswerFill(done);
+  orders->AnswerDone(done);
   orders->CatchUp(filled - 1min);
   EXPECT_EQ(Sells(), 1u);
   // The sell of 2016 cannot be taken for a later attempt's: only the buy is remembered.
@@ -98,7 +98,7 @@ TEST_F(GdaxSellOrdersTest, LookAtTheFillsStillToBeMadeKeepsTheBuysItCanList) {
   testing::internal::CaptureStderr();
   const gdax::GdaxMessage done = FilledBuy();
   const auto filled = done.Time.Time;
-  orders->AnswerFill(done);
+  orders->AnswerDone(done);
   gdax.OverrideOnce("/fills", testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
   orders->CatchUp(filled - 10min);
   orders->Forget(filled + 2h);
