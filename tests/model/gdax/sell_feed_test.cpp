@@ -229,6 +229,38 @@ TEST_F(GdaxSellTest, ABuyCanceledAfterAPartialFillIsSoldForWhatItFilled) {
   }
 }
 
+// A market buy's done message has no price: its fills are sold at what they cost on average. One
+// whose order shows no cost either is told once and left alone, never sold at price 0.
+TEST_F(GdaxSellTest, AMarketBuyIsSoldAtWhatItsFillsCost) {
+  const std::string priced = gdax.AddMarketOrder("BTC-EUR", "buy", "6000.00", "0.5");
+  gdax.Fill(priced);
+  const std::string unpriced = gdax.AddMarketOrder("ETH-EUR", "buy", "300.00", "2");
+  gdax.Fill(unpriced);
+  gdax.Override("/orders/" + unpriced,
+                testsupport::FakeResponse::Json(
+                    R"({"id": ")" + unpriced + R"(", "size": "2.00000000", "product_id": "ETH-EUR",)"
+                    R"( "side": "buy", "type": "market", "status": "done", "settled": true,)"
+                    R"( "done_reason": "filled", "created_at": "2016-12-08T20:09:05.508883Z"})"));
+  // The documented done message of a market order: no "price", no "remaining_size".
+  const auto done = [](const std::string& order, const std::string& product) {
+    return R"({"type":"done","time":"2014-11-07T08:19:27.028459Z","product_id":")" + product +
+           R"(","sequence":10,"order_id":")" + order +
+           R"(","reason":"filled","side":"buy","user_id":")" + kUser + R"("})";
+  };
+  auto status = Sell({{{done(priced, "BTC-EUR"), done(unpriced, "ETH-EUR"), kHeartbeat, kHeartbeat}}});
+  ASSERT_FALSE(status);
+  EXPECT_THAT(SellBodies(),
+              ElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
+                          R"("price":"6300","id":"","created_at":"0001-01-01T00:00:00Z"})"));
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + priced,
+                                           "POST /orders", "GET /orders/" + unpriced));
+  const auto messages = rig.Notices("message");
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) { return m.find("no price") != m.npos; }),
+            1);
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
 TEST_F(GdaxSellTest, AFailedLookupIsMadeAgainUntilTheBuyIsAnsweredOnce) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
   gdax.Fill(buy);
