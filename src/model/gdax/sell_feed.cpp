@@ -84,19 +84,18 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
   for (;;) {
     auto text = socket_.Read();
     if (!text) {
-      const net::WebSocketReadError& failure = text.error();
       if (stop_.Requested()) return {false, {}};
-      if (failure.closeCode == 0 || failure.closeCode == net::kCloseNormal) {
-        report_.ErrorNotice(failure.error);
-        return {false, net::Fail(failure.error)};
-      }
-      report_.Error(failure.error);
+      report_.Error(text.error().error);
       return {true, {}};
     }
     auto message = decoder_.Decode(*text);
     if (!message) {
+      // A feed that sends what the loop cannot read may have changed under it, or garbled one
+      // message: either way the user hears of it, and a fresh connection (with a look at what
+      // was filled meanwhile) loses nothing.
+      report_.Error(message.error());
       (void)socket_.Close(net::kCloseNormal);
-      return {false, net::Fail(message.error())};
+      return {true, {}};
     }
     if (!message->Time.IsZero()) {
       lastSeen_ = message->Time.Time;

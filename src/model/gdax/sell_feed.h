@@ -3,11 +3,12 @@
 // it filled (sell_orders.h).
 //
 // One connection: open, send the signed subscription, print "Listening to <feed>...", switch the
-// heartbeat on, then read message after message. A read that fails with the peer's close status
-// 1000 ends the loop with that error, as does any failure that is not a close (a protocol
-// violation, an undecodable message). Every other close, a connection lost without a close
-// frame, and one that stays silent for the quiet limit (heartbeats come every second) count as
-// abnormal: the loop connects again. The first reconnection after a connection that held is at
+// heartbeat on, then read message after message. Every way a connection ends is a loss that the
+// loop recovers from by connecting again: a close by the peer whatever its status (1000
+// included: the feed's end of a session is not the user's), a connection lost without a close
+// frame, one that stays silent for the quiet limit (heartbeats come every second), a protocol
+// violation, and a message that cannot be read (a member of an unexpected form), which is
+// reported and the connection closed. The first reconnection after a connection that held is at
 // once; after each connection that ended (or could not be made) within the hold time the pause
 // grows, from the first pause doubling up to the longest, so a peer that keeps closing is not
 // hammered. Opening the very first connection must succeed, or the loop ends with its error.

@@ -78,13 +78,34 @@ class GdaxSellTest : public ::testing::Test {
     rig.answers["API key"] = "KEY";
     rig.answers["GDAX passphrase"] = "PASS";
     rig.answers["GDAX user ID"] = kUser;
-    rig.passes = 1000;  // the feed ends these loops, not the clock
     timing.quietLimit = std::chrono::seconds(10);
     timing.retryPeriod = std::chrono::milliseconds(0);
   }
 
-  // Runs Sell against a feed that follows `connections` (production addresses unless sandbox).
+  // Has the next run of the loop stop in the pause after the last of `connections`: every
+  // connection ends at once by the test clock, and each ending is followed by a pause. Each run
+  // gets a stop of its own; the steps of rig.before run as the rig runs them.
+  void StopAfter(std::size_t connections) {
+    stop = std::make_unique<net::StopToken>();
+    rig.services.stop = stop.get();
+    const std::size_t last = rig.clock.Sleeps().size() + connections;
+    rig.clock.OnWake([this, last](std::size_t sleeps) {
+      if (const auto step = rig.before.find(sleeps); step != rig.before.end()) step->second();
+      if (sleeps >= last) stop->Request();
+    });
+  }
+
+  // The loop ran through its scenario: the normal close of the last connection was one more loss,
+  // reported like any other, and the stop came in the pause after it.
+  void ExpectRanThrough(const net::Status& status) {
+    EXPECT_TRUE(status) << status.error().message;
+    EXPECT_THAT(rig.log, HasSubstr(kEnded));
+  }
+
+  // Runs Sell against a feed that follows `connections` (production addresses unless sandbox)
+  // until the stop after the last one.
   net::Status Sell(const std::vector<Connection>& connections, bool sandbox = false) {
+    StopAfter(connections.size());
     feed = std::make_unique<testsupport::WebSocketServer>(
         testsupport::WebSocketServerOptions{.scenario = Scenario(connections)});
     EXPECT_TRUE(feed->Running()) << feed->Output();
@@ -116,6 +137,7 @@ class GdaxSellTest : public ::testing::Test {
   testsupport::SellRig rig;
   testsupport::FakeGdaxRest gdax{{kSecret, "KEY", "PASS"}};
   std::unique_ptr<testsupport::WebSocketServer> feed;
+  std::unique_ptr<net::StopToken> stop;
   model::Markets hold;
   model::GdaxFeedTiming timing;
 };
@@ -126,8 +148,7 @@ TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
   const std::string mine = Done(kUser, buy, "buy", "filled");
   auto status = Sell({{{Done("someone-else", "o-1", "buy", "filled"), kHeartbeat, kFeedError,
                         Done(kUser, "o-2", "buy", "canceled"), mine}}});
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message, kEnded);
+  ExpectRanThrough(status);
 
   // The product list when the loop starts; a lookup of the canceled buy, which GDAX does not
   // know (never filled); then one lookup and one sell for the fill.
@@ -168,7 +189,7 @@ TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedSliceButNeverMoreThanWasBought) {
     messages.push_back(Done(kUser, id, "buy", "filled", c.price, c.product));
   }
   auto status = Sell({{messages}});
-  ASSERT_FALSE(status);
+  ExpectRanThrough(status);
   const auto bodies = SellBodies();
   ASSERT_EQ(bodies.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -207,9 +228,10 @@ TEST_F(GdaxSellTest, ABuyCanceledAfterAPartialFillIsSoldForWhatItFilled) {
     model::ExchangeInfo info;
     info.WebSocket.URI = feed->Url("/feed");
     model::Gdax adapter(info, rig.services);
+    StopAfter(1);
     auto status = rig.Logged(
         [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
-    ASSERT_FALSE(status);
+    ExpectRanThrough(status);
     std::vector<std::string> sizes;
     for (const auto& call : rest.Calls()) {
       if (call.method != "POST") continue;
@@ -248,7 +270,7 @@ TEST_F(GdaxSellTest, AMarketBuyIsSoldAtWhatItsFillsCost) {
            R"(","reason":"filled","side":"buy","user_id":")" + kUser + R"("})";
   };
   auto status = Sell({{{done(priced, "BTC-EUR"), done(unpriced, "ETH-EUR"), kHeartbeat, kHeartbeat}}});
-  ASSERT_FALSE(status);
+  ExpectRanThrough(status);
   EXPECT_THAT(SellBodies(),
               ElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
                           R"("price":"6300","id":"","created_at":"0001-01-01T00:00:00Z"})"));
@@ -267,7 +289,7 @@ TEST_F(GdaxSellTest, AFailedLookupIsMadeAgainUntilTheBuyIsAnsweredOnce) {
   // GDAX is briefly unavailable when the fill arrives: no sell can be sized yet.
   gdax.OverrideOnce("/orders/" + buy, testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
   auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
-  ASSERT_FALSE(status);
+  ExpectRanThrough(status);
   EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy,
                                            "GET /orders/" + buy, "POST /orders"));
   EXPECT_THAT(rig.Notices("message"), Contains("Unavailable"));
@@ -278,7 +300,7 @@ TEST_F(GdaxSellTest, AFailedLookupIsMadeAgainUntilTheBuyIsAnsweredOnce) {
 TEST_F(GdaxSellTest, ABuyThatCannotBeLookedUpIsLoggedAtTheStop) {
   gdax.Override("/orders/o-9", testsupport::FakeGdaxRest::ErrorReply(404, "NotFound"));
   auto status = Sell({{{Done(kUser, "o-9", "buy", "filled"), kHeartbeat}}});
-  ASSERT_FALSE(status);
+  ExpectRanThrough(status);
   EXPECT_THAT(SellBodies(), IsEmpty());
   EXPECT_THAT(rig.log, HasSubstr("GDAX filled buy order o-9 of BTC-EUR not answered"));
 }
@@ -288,7 +310,7 @@ TEST_F(GdaxSellTest, AFailedSellIsPlacedOnceAtALaterTry) {
   // The first sell gets no answer: it may or may not have reached GDAX.
   gdax.OverrideOnce("/orders", testsupport::FakeResponse::Dropped());
   auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
-  ASSERT_FALSE(status);
+  ExpectRanThrough(status);
   // Before placing it again, the loop looks whether it stands after all.
   EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders",
                                            "GET /orders?status=all", "POST /orders"));
@@ -307,7 +329,7 @@ TEST_F(GdaxSellTest, ASellThatReachedGdaxAfterAllIsNotPlacedAgain) {
   // The sell is placed, but its reply is lost.
   gdax.DropReplyOnce("POST /orders");
   auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
-  ASSERT_FALSE(status);
+  ExpectRanThrough(status);
   // It looked, found the order and placed no second one.
   EXPECT_THAT(gdax.Requests(), Contains("GET /orders?status=all"));
   EXPECT_EQ(SellBodies().size(), 1u);
@@ -330,8 +352,7 @@ TEST_F(GdaxSellTest, ALostConnectionIsReopenedWithAFreshSubscription) {
     SCOPED_TRACE(c.name);
     rig.out.str("");
     auto status = Sell({c.first, {}});
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error().message, kEnded);
+    ExpectRanThrough(status);
     const auto received = feed->WaitForMessages(4);
     ASSERT_EQ(received.size(), 4u);
     EXPECT_EQ(received[0].connection, 1);
@@ -356,8 +377,7 @@ TEST_F(GdaxSellTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnection) {
   gdax.Fill(canceled, "1");  // a quarter filled, then canceled: that quarter is owed
   gdax.Cancel(canceled);
   auto status = Sell({{{kHeartbeat}, "drop"}, {}});
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message, kEnded);
+  ExpectRanThrough(status);
   EXPECT_THAT(gdax.Requests(), Contains("GET /fills?product_id=BTC-EUR"));
   EXPECT_THAT(SellBodies(),
               UnorderedElementsAre(
@@ -391,10 +411,10 @@ TEST_F(GdaxSellTest, AFillSeenOnTheFeedAndOverRestIsSoldOnce) {
     model::ExchangeInfo info;
     info.WebSocket.URI = feed->Url("/feed");
     model::Gdax adapter(info, rig.services);
+    StopAfter(2);
     auto status = rig.Logged(
         [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error().message, kEnded);
+    ExpectRanThrough(status);
     int sells = 0;
     for (const auto& call : rest.Calls()) sells += call.method == "POST" ? 1 : 0;
     EXPECT_EQ(sells, 1);
@@ -405,19 +425,18 @@ TEST_F(GdaxSellTest, AFillSeenOnTheFeedAndOverRestIsSoldOnce) {
 TEST_F(GdaxSellTest, APeerThatKeepsClosingIsNotHammered) {
   // Time stands still but for the pauses, so every connection ends at once.
   auto status = Sell({{{}, "close", 1001}, {{}, "close", 1011}, {{}, "drop"}, {}});
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message, kEnded);
+  ExpectRanThrough(status);
   const auto& sleeps = rig.clock.Sleeps();
-  ASSERT_EQ(sleeps.size(), 3u);
+  ASSERT_EQ(sleeps.size(), 4u);
   EXPECT_EQ(sleeps[1] - sleeps[0], std::chrono::seconds(2));
   EXPECT_EQ(sleeps[2] - sleeps[1], std::chrono::seconds(4));
+  EXPECT_EQ(sleeps[3] - sleeps[2], std::chrono::seconds(8));
 }
 
 TEST_F(GdaxSellTest, TheSandboxUsesTheSandboxForEveryCall) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
   auto status = Sell({{{Done(kUser, buy, "buy", "filled")}}}, true);
-  ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message, kEnded);
+  ExpectRanThrough(status);
   EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders"));
 }
 
@@ -445,16 +464,52 @@ TEST_F(GdaxSellTest, EndsBeforeConnectingOnBadCredentials) {
   EXPECT_THAT(feed->Output(), Not(HasSubstr("RECV")));
 }
 
-TEST_F(GdaxSellTest, EndsOnAFeedItCannotReadOrReach) {
-  auto status = Sell({{{"not json"}}});
-  ASSERT_FALSE(status);
-  EXPECT_THAT(status.error().message, AllOf(StartsWith("json: "), HasSubstr("not json")));
+// The feed's normal close, a message that is not JSON and one whose member has an unexpected form
+// are losses like any other: reported, and the loop connects again and answers what comes next.
+TEST_F(GdaxSellTest, ANormalCloseOrAnUnreadableMessageIsALossLikeAnyOther) {
+  struct Case {
+    const char* name;
+    Connection first;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"normal close", {{}, "close", 1000}, kEnded},
+      {"not json", {{"not json"}, "silent"}, "not json"},
+      {"a sequence that is a string",
+       {{R"({"type":"heartbeat","sequence":"90","product_id":"BTC-EUR"})"}, "silent"},
+       R"("sequence")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::FakeGdaxRest rest{{kSecret, "KEY", "PASS"}};
+    const std::string buy = rest.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+    feed = std::make_unique<testsupport::WebSocketServer>(testsupport::WebSocketServerOptions{
+        .scenario = Scenario({c.first, {{Done(kUser, buy, "buy", "filled")}}})});
+    rig.services.endpoints.Set(gdax::kRestEndpoint, rest.BaseUrl());
+    rig.out.str("");
+    model::ExchangeInfo info;
+    info.WebSocket.URI = feed->Url("/feed");
+    model::Gdax adapter(info, rig.services);
+    StopAfter(2);
+    auto status = rig.Logged(
+        [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
+    ExpectRanThrough(status);
+    EXPECT_THAT(rig.log, HasSubstr(c.error));
+    EXPECT_THAT(rig.Lines(), ElementsAre(StartsWith("Listening to"), StartsWith("Listening to"),
+                                         Done(kUser, buy, "buy", "filled")));
+    int sells = 0;
+    for (const auto& call : rest.Calls()) sells += call.method == "POST" ? 1 : 0;
+    EXPECT_EQ(sells, 1);
+    EXPECT_THAT(rest.Problems(), IsEmpty());
+  }
+}
 
+TEST_F(GdaxSellTest, EndsOnAFeedItCannotReach) {
   rig.services.endpoints.Set(gdax::kRestEndpoint, gdax.BaseUrl());
   model::ExchangeInfo info;
   info.WebSocket.URI = "ws://127.0.0.1:9/feed";
   model::Gdax adapter(info, rig.services);
-  status = model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing);
+  auto status = model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message, "websocket: connect 127.0.0.1: connection refused");
 }
