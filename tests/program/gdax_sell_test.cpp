@@ -65,9 +65,11 @@ TEST(GdaxSellProgram, ListensToTheFeedAndAnswersAFilledBuyWithOneSell) {
   EXPECT_EQ(result.signal, SIGINT);
   EXPECT_THAT(result.out, StartsWith("Listening to " + feed.Url("/feed") + "...\n" + done + "\n"));
   const auto requests = gdax.Requests();
-  ASSERT_GE(requests.size(), 3u);
-  EXPECT_THAT(std::vector(requests.begin(), requests.begin() + 3),
-              ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders"));
+  ASSERT_GE(requests.size(), 4u);
+  // The open orders tell which products to follow.
+  EXPECT_THAT(std::vector(requests.begin(), requests.begin() + 4),
+              ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/" + buy,
+                          "POST /orders"));
   EXPECT_EQ(std::count(requests.begin(), requests.end(), "POST /orders"), 1);
   EXPECT_THAT(gdax.Problems(), IsEmpty());
   for (const char* secret : {kSecret, kKey, kPassphrase}) {

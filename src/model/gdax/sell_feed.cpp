@@ -8,11 +8,13 @@
 namespace model {
 
 GdaxFeedLoop::GdaxFeedLoop(std::string feedUrl, GdaxFeedCredentials credentials,
-                           net::WebSocket& socket, GdaxSellOrders& orders, GdaxSellReport& report,
-                           net::Clock& clock, const net::StopToken& stop, GdaxFeedTiming timing)
+                           net::WebSocket& socket, GdaxFollowed& followed, GdaxSellOrders& orders,
+                           GdaxSellReport& report, net::Clock& clock, const net::StopToken& stop,
+                           GdaxFeedTiming timing)
     : feedUrl_(std::move(feedUrl)),
       credentials_(std::move(credentials)),
       socket_(socket),
+      followed_(followed),
       orders_(orders),
       report_(report),
       clock_(clock),
@@ -63,13 +65,12 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
     report_.Error(error);
     return {true, {}};
   };
+  // Buys may have been placed on other products meanwhile; a failed look leaves the products
+  // known so far.
+  (void)followed_.Look();
   if (auto opened = socket_.Open(feedUrl_); !opened) return failed(opened.error());
-  auto subscribe = gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
-                                                 credentials_.passphrase, clock_.Now());
-  if (!subscribe) return {false, net::Fail(subscribe.error())};
-  if (auto sent = socket_.Send(gdax::EncodeSubscribePrivate(*subscribe)); !sent) {
-    return failed(sent.error());
-  }
+  // (The secret was checked before the loop began, so signing it cannot fail here.)
+  if (auto sent = Subscribe(followed_.Products()); !sent) return failed(sent.error());
   report_.Listening(feedUrl_);
   if (auto sent = socket_.Send(gdax::EncodeToggle({"heartbeat", true})); !sent) {
     return failed(sent.error());
@@ -102,17 +103,42 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
       if (!firstSeen_) firstSeen_ = lastSeen_;
     }
     Handle(*message, *text);
+    if (followed_.Due()) {
+      if (auto sent = FollowNew(); !sent) {
+        report_.Error(sent.error());
+        return {true, {}};
+      }
+    }
     orders_.RetryDue();
     orders_.Forget(CatchUpSince());
   }
 }
 
+net::Status GdaxFeedLoop::Subscribe(const std::vector<std::string>& products) {
+  auto subscribe = gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
+                                                 credentials_.passphrase, clock_.Now(), products);
+  if (!subscribe) return net::Fail(subscribe.error());
+  return socket_.Send(gdax::EncodeSubscribePrivate(*subscribe));
+}
+
+net::Status GdaxFeedLoop::FollowNew() {
+  const std::vector<std::string> added = followed_.Look();
+  if (added.empty()) return {};
+  // GDAX adds the products of a further subscription to those of the connection.
+  if (auto sent = Subscribe(added); !sent) return sent;
+  // A buy there may have filled before the feed named its product.
+  orders_.CatchUp(CatchUpSince());
+  return {};
+}
+
 void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw) {
   if (message.UserId != credentials_.userId) {
-    // The feed's own errors name no user; the subscription's failure (a wrong key, say) would
-    // otherwise leave the loop listening to nothing without a word.
+    // The feed's own errors name no user; a refused subscription (a wrong key, a product GDAX
+    // does not list) would otherwise leave the loop listening to nothing without a word.
     if (message.UserId.empty() && message.Type == "error") {
-      report_.Log("GDAX feed error: " + message.Message);
+      std::string text = "GDAX feed error: " + message.Message;
+      if (!message.Reason.empty()) text += " (" + message.Reason + ")";
+      report_.Error(net::Error{text});
     }
     return;
   }

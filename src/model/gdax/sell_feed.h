@@ -2,7 +2,8 @@
 // that is done, filled or canceled after filling in part, at once with a limit sell order of what
 // it filled (sell_orders.h).
 //
-// One connection: open, send the signed subscription, print "Listening to <feed>...", switch the
+// One connection: look at the user's open orders for the products to follow (sell_follow.h),
+// open, send the signed subscription to them, print "Listening to <feed>...", switch the
 // heartbeat on, then read message after message. Every way a connection ends is a loss that the
 // loop recovers from by connecting again: a close by the peer whatever its status (1000
 // included: the feed's end of a session is not the user's), a connection lost without a close
@@ -12,6 +13,9 @@
 // once; after each connection that ended (or could not be made) within the hold time the pause
 // grows, from the first pause doubling up to the longest, so a peer that keeps closing is not
 // hammered. Opening the very first connection must succeed, or the loop ends with its error.
+// While it listens, the loop looks at the open orders again every follow period and subscribes to
+// each product it finds new. An error message of the feed itself (a subscription it refused) is
+// reported to the user.
 // Pauses run on the injectable clock, and the stop token ends the loop between two steps.
 //
 // Messages sent while the feed was down are lost. After every reconnection, before reading on,
@@ -26,6 +30,7 @@
 #include <string>
 
 #include "gdax/feed_message.h"
+#include "model/gdax/sell_follow.h"
 #include "model/gdax/sell_orders.h"
 #include "model/gdax/sell_report.h"
 #include "net/clock.h"
@@ -42,6 +47,7 @@ struct GdaxFeedTiming {
   std::chrono::milliseconds firstPause{1'000};   // before reconnecting after a quick failure
   std::chrono::milliseconds longestPause{60'000};
   std::chrono::milliseconds retryPeriod{30'000};  // first wait before an owed sell is retried
+  std::chrono::milliseconds followPeriod{60'000};  // between two looks at the open orders
 };
 
 struct GdaxFeedCredentials {
@@ -55,8 +61,8 @@ class GdaxFeedLoop {
  public:
   // Everything passed must outlive the loop. `socket` carries the time limits and the stop.
   GdaxFeedLoop(std::string feedUrl, GdaxFeedCredentials credentials, net::WebSocket& socket,
-               GdaxSellOrders& orders, GdaxSellReport& report, net::Clock& clock,
-               const net::StopToken& stop, GdaxFeedTiming timing);
+               GdaxFollowed& followed, GdaxSellOrders& orders, GdaxSellReport& report,
+               net::Clock& clock, const net::StopToken& stop, GdaxFeedTiming timing);
 
   // Runs until an error ends it (returned) or the stop is asked for (nothing returned).
   net::Status Run();
@@ -70,6 +76,11 @@ class GdaxFeedLoop {
 
   Ending Connection(bool first);
   Ending Listen();
+  // Sends the signed subscription to `products`.
+  net::Status Subscribe(const std::vector<std::string>& products);
+  // Looks at the open orders and subscribes to the products it finds new, after which what was
+  // filled there before is read over REST; fails when the subscription could not be sent.
+  net::Status FollowNew();
   void Handle(const gdax::GdaxMessage& message, std::string_view raw);
   std::chrono::milliseconds Pause(int quickFailures) const;
   // Where the look at the fills after a reconnection starts.
@@ -78,6 +89,7 @@ class GdaxFeedLoop {
   std::string feedUrl_;
   GdaxFeedCredentials credentials_;
   net::WebSocket& socket_;
+  GdaxFollowed& followed_;
   GdaxSellOrders& orders_;
   GdaxSellReport& report_;
   net::Clock& clock_;

@@ -13,6 +13,16 @@ net::Result<gdax::GdaxOrder> GdaxSellRest::FetchOrder(const std::string& id) {
   return client_->FetchOrder(id);
 }
 
+net::Result<std::vector<gdax::GdaxOrder>> GdaxSellRest::OpenOrders() {
+  std::vector<gdax::GdaxOrder> open;
+  for (auto pager = client_->PageOrders("open"); pager.More();) {
+    auto page = pager.FetchPage();
+    if (!page) return net::Fail(page.error());
+    open.insert(open.end(), page->begin(), page->end());
+  }
+  return open;
+}
+
 net::Result<PlacedSell> GdaxSellRest::PlaceSell(const SellOrder& sell) {
   auto placed = client_->PostOrder(GdaxSellOrder(sell));
   if (!placed) return net::Fail(std::move(placed.error()));

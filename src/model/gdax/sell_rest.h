@@ -30,6 +30,8 @@ class GdaxSellRest final : public SellDesk {
   void Warm();
   // The user's order `id`.
   net::Result<gdax::GdaxOrder> FetchOrder(const std::string& id);
+  // The user's open orders of every product, every page of them.
+  net::Result<std::vector<gdax::GdaxOrder>> OpenOrders();
   // Places the limit sell `sell`, at most once.
   net::Result<PlacedSell> PlaceSell(const SellOrder& sell) override;
   // GDAX's orders are looked at on request: the feed shows only what is the user's news.

@@ -150,9 +150,10 @@ TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
                         Done(kUser, "o-2", "buy", "canceled"), mine}}});
   ExpectRanThrough(status);
 
-  // The product list when the loop starts; a lookup of the canceled buy, which GDAX does not
+  // The product list when the loop starts, and the open orders for the products to follow; a
+  // lookup of the canceled buy, which GDAX does not
   // know (never filled); then one lookup and one sell for the fill.
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/o-2",
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/o-2",
                                            "GET /orders/" + buy, "POST /orders"));
   EXPECT_THAT(gdax.Problems(), IsEmpty());
   // 5999.99 x 1.05 = 6299.9895, to the cent of BTC-EUR.
@@ -162,10 +163,52 @@ TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
   // Only the user's messages are printed.
   EXPECT_THAT(rig.Lines(), ElementsAre("Listening to " + feed->Url("/feed") + "...",
                                        Done(kUser, "o-2", "buy", "canceled"), mine));
-  EXPECT_THAT(rig.Notices("title"), ElementsAre("GDAX - INFO", "GDAX - Done Buy (Reason: Filled)",
-                                                "GDAX - New Sell", "GDAX - ERROR"));
+  EXPECT_THAT(rig.Notices("title"),
+              ElementsAre("GDAX - INFO", "GDAX - ERROR", "GDAX - Done Buy (Reason: Filled)",
+                          "GDAX - New Sell", "GDAX - ERROR"));
   EXPECT_THAT(rig.log, HasSubstr(R"("price":"6299.99")"));
   EXPECT_THAT(rig.log, HasSubstr("GDAX feed error: Authentication Failed"));
+}
+
+// The feed sends the messages of the products a subscription names and no others, so the loop
+// follows the products of the user's open buys and of the hold list, subscribes to the product of
+// a buy that appears later, and tells the user of a subscription that the feed refuses.
+TEST_F(GdaxSellTest, FollowsEveryProductTheUserHasBuysOn) {
+  timing.quietLimit = std::chrono::milliseconds(1500);
+  timing.followPeriod = std::chrono::seconds(3);
+  rig.clock.StepOnEveryRead(std::chrono::seconds(1));
+  hold = {"LTC-BTC"};
+  const std::string usd = gdax.AddOrder("BTC-USD", "buy", "6000.00", "0.5");
+  gdax.AddOrder("ETH-BTC", "buy", "0.03", "1.5");
+  // The first look at the open orders shows the BTC-USD buy alone: the other comes later.
+  gdax.OverrideOnce(
+      "GET /orders",
+      testsupport::FakeResponse::Json(
+          R"([{"id": ")" + usd + R"(", "price": "6000.00000000", "size": "0.50000000",)"
+          R"( "product_id": "BTC-USD", "side": "buy", "stp": "dc", "type": "limit",)"
+          R"( "time_in_force": "GTC", "post_only": false,)"
+          R"( "created_at": "2016-12-08T20:02:28.53864Z", "fill_fees": "0.0000000000000000",)"
+          R"( "filled_size": "0.00000000", "executed_value": "0.0000000000000000",)"
+          R"( "status": "open", "settled": false}])"));
+  const std::string refused =
+      R"({"type":"error","message":"Failed to subscribe","reason":"LTC-BTC is not a valid product"})";
+  auto status = Sell({{{refused, kHeartbeat, kHeartbeat, kHeartbeat, kHeartbeat, kHeartbeat},
+                       "silent"},
+                      {{Done(kUser, usd, "buy", "filled", "6000.00", "BTC-USD")}}});
+  ExpectRanThrough(status);
+  const auto received = feed->WaitForMessages(5);
+  ASSERT_EQ(received.size(), 5u);
+  // The products of the open buys and of the hold list; then the buy that appeared later.
+  EXPECT_THAT(received[0].message, HasSubstr(R"("product_ids":["BTC-USD","LTC-BTC"])"));
+  EXPECT_EQ(received[2].connection, 1);
+  EXPECT_THAT(received[2].message, AllOf(StartsWith(R"({"type":"subscribe")"),
+                                         HasSubstr(R"("product_ids":["ETH-BTC"])")));
+  EXPECT_EQ(received[3].connection, 2);
+  EXPECT_THAT(received[3].message, HasSubstr(R"("product_ids":["BTC-USD","ETH-BTC","LTC-BTC"])"));
+  EXPECT_THAT(SellBodies(), ElementsAre(HasSubstr(R"("product_id":"BTC-USD","price":"6300")")));
+  EXPECT_THAT(rig.Notices("message"),
+              Contains("GDAX feed error: Failed to subscribe (LTC-BTC is not a valid product)"));
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
 // A held market sells the smaller of its fixed slice and what the buy filled; one whose base has
@@ -274,7 +317,7 @@ TEST_F(GdaxSellTest, AMarketBuyIsSoldAtWhatItsFillsCost) {
   EXPECT_THAT(SellBodies(),
               ElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
                           R"("price":"6300","id":"","created_at":"0001-01-01T00:00:00Z"})"));
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + priced,
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/" + priced,
                                            "POST /orders", "GET /orders/" + unpriced));
   const auto messages = rig.Notices("message");
   EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
@@ -290,7 +333,7 @@ TEST_F(GdaxSellTest, AFailedLookupIsMadeAgainUntilTheBuyIsAnsweredOnce) {
   gdax.OverrideOnce("/orders/" + buy, testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
   auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
   ExpectRanThrough(status);
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy,
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/" + buy,
                                            "GET /orders/" + buy, "POST /orders"));
   EXPECT_THAT(rig.Notices("message"), Contains("Unavailable"));
   EXPECT_EQ(SellBodies().size(), 1u);
@@ -308,12 +351,14 @@ TEST_F(GdaxSellTest, ABuyThatCannotBeLookedUpIsLoggedAtTheStop) {
 TEST_F(GdaxSellTest, AFailedSellIsPlacedOnceAtALaterTry) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
   // The first sell gets no answer: it may or may not have reached GDAX.
-  gdax.OverrideOnce("/orders", testsupport::FakeResponse::Dropped());
+  gdax.OverrideOnce("POST /orders", testsupport::FakeResponse::Dropped());
   auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
   ExpectRanThrough(status);
   // Before placing it again, the loop looks whether it stands after all.
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders",
-                                           "GET /orders?status=all", "POST /orders"));
+  EXPECT_THAT(gdax.Requests(),
+              ElementsAre("GET /products", "GET /orders?status=open",
+                          "GET /orders?after=1&status=open", "GET /orders/" + buy, "POST /orders",
+                          "GET /orders?status=all", "POST /orders"));
   int sells = 0;
   for (const auto& order : gdax.OpenOrders()) sells += order.side == "sell" ? 1 : 0;
   EXPECT_EQ(sells, 1);
@@ -437,7 +482,9 @@ TEST_F(GdaxSellTest, TheSandboxUsesTheSandboxForEveryCall) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
   auto status = Sell({{{Done(kUser, buy, "buy", "filled")}}}, true);
   ExpectRanThrough(status);
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders"));
+  // The open orders fill a page, after which the next is empty.
+  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders?status=open",
+                                           "GET /orders?after=1&status=open", "GET /orders/" + buy, "POST /orders"));
 }
 
 TEST_F(GdaxSellTest, EndsBeforeConnectingOnBadCredentials) {
