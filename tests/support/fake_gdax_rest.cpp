@@ -242,7 +242,8 @@ FakeResponse FakeGdaxRest::Handle(const FakeRequest& request) {
   const Call call{request.method, request.target, request.body,
                   request.Header("CB-ACCESS-TIMESTAMP"), request.Header("CB-ACCESS-KEY")};
   return Serve(
-      {request.method + " " + path, path}, request.method + " " + request.target, call,
+      {request.method + " " + request.target, request.method + " " + path, path},
+      request.method + " " + request.target, call,
       [&] { return Check(request, path); },
       [](const std::string& problem) { return ErrorReply(400, problem); },
       [&] { return Answer(request, path, QueryOf(request.target)); });

@@ -107,7 +107,8 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
   void SetPageSize(std::size_t size);
 
   // --- Scripting: ScriptedFake's. A route is a path without its query ("/orders"), for every
-  // method, or a method and a path ("POST /orders"), which comes first.
+  // method, or a method and a path ("POST /orders"), which comes first, or a method and a path
+  // with its query as sent ("GET /fills?after=76&product_id=BTC-EUR"), first of all.
   // {"message": <message>} with `status`, as GDAX refuses requests.
   static FakeResponse ErrorReply(unsigned status, const std::string& message);
 

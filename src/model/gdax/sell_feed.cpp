@@ -76,7 +76,7 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
     return failed(sent.error());
   }
   // What was filled while the feed was down; the messages that come meanwhile wait unread.
-  if (!first) orders_.CatchUp(CatchUpSince());
+  if (!first) orders_.CatchUp(CatchUpSince(), followed_.Products());
   orders_.RetryDue();
   return Listen();
 }
@@ -127,7 +127,7 @@ net::Status GdaxFeedLoop::FollowNew() {
   // GDAX adds the products of a further subscription to those of the connection.
   if (auto sent = Subscribe(added); !sent) return sent;
   // A buy there may have filled before the feed named its product.
-  orders_.CatchUp(CatchUpSince());
+  orders_.CatchUp(CatchUpSince(), added);
   return {};
 }
 

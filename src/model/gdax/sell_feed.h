@@ -19,9 +19,9 @@
 // Pauses run on the injectable clock, and the stop token ends the loop between two steps.
 //
 // Messages sent while the feed was down are lost. After every reconnection, before reading on,
-// the loop has the user's fills read over REST, from a minute before the time of the last message
-// seen (GDAX's time) but never from before the first one, and each filled buy among them that
-// was not answered yet is answered (GdaxSellOrders::CatchUp).
+// the loop has the user's fills of the followed products read over REST, from a minute before the
+// time of the last message seen (GDAX's time) but never from before the first one, and each done
+// buy among them that was not answered yet is answered (GdaxSellOrders::CatchUp).
 #pragma once
 
 #include <chrono>

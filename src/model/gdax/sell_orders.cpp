@@ -124,44 +124,68 @@ void GdaxSellOrders::Answer(const std::string& id, const std::string& product, d
   sells_.Answer({fill}, false, clock_.Steady(), {});
 }
 
-void GdaxSellOrders::CatchUp(net::Clock::TimePoint since) {
-  catchUpSince_ = catchUpSince_ ? std::min(*catchUpSince_, since) : since;
+void GdaxSellOrders::CatchUp(net::Clock::TimePoint since,
+                             const std::vector<std::string>& products) {
+  if (!read_) read_ = FillRead{since, {}, {}, {}};
+  read_->since = std::min(read_->since, since);
+  // A product read already is read again: fills may have come since.
+  for (const std::string& product : products) {
+    if (std::ranges::find(read_->products, product) == read_->products.end()) {
+      read_->products.push_back(product);
+    }
+  }
   catchUpDue_ = clock_.Now();
   (void)TryCatchUp();
 }
 
 bool GdaxSellOrders::TryCatchUp() {
-  if (!catchUpSince_) return true;
-  auto fills = rest_.BuyFillsSince(*catchUpSince_);
-  if (!fills) {
-    report_.Error(fills.error());
-    catchUpDue_ = clock_.Now() + pauses_.first;
-    return false;
+  while (read_ && !read_->products.empty()) {
+    auto page = rest_.FillsOf(read_->products.front(), read_->after);
+    if (!page) {
+      report_.Error(page.error());
+      catchUpDue_ = clock_.Now() + pauses_.first;
+      return false;
+    }
+    AnswerPage(page->fills, read_->since);
+    // Newest first: after a fill older than `since` the rest is older still.
+    const bool reachedSince =
+        page->fills.empty() || page->fills.back().CreatedAt.Time < read_->since;
+    if (page->more && !reachedSince) {
+      read_->after = page->after;
+    } else {
+      read_->products.erase(read_->products.begin());
+      read_->after.clear();
+    }
   }
-  catchUpSince_.reset();
+  read_.reset();
+  return true;
+}
+
+void GdaxSellOrders::AnswerPage(const std::vector<gdax::GdaxFill>& fills,
+                                net::Clock::TimePoint since) {
   // An order filled in parts has a fill for each; one look at the order tells whether it is
-  // done, and its last fill says how long it must be remembered once answered.
+  // done, and its newest fill (the first listed) says how long it must be remembered once
+  // answered.
   std::map<std::string, net::Clock::TimePoint> lastFill;
-  for (const gdax::GdaxFill& fill : *fills) {
+  for (const gdax::GdaxFill& fill : fills) {
     const auto at = fill.CreatedAt.IsZero() ? clock_.Now() : fill.CreatedAt.Time;
     auto [entry, added] = lastFill.try_emplace(fill.OrderId, at);
     if (!added) entry->second = std::max(entry->second, at);
   }
   // The oldest fills come first, so the buys are answered in the order they were made.
-  std::set<std::string> looked;
-  for (auto fill = fills->rbegin(); fill != fills->rend(); ++fill) {
-    if (sells_.Answered(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
-    if (Pending(fill->OrderId)) continue;
+  for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
+    if (fill->Side != "buy" || fill->CreatedAt.Time < since) continue;
+    if (sells_.Answered(fill->OrderId) || Pending(fill->OrderId)) continue;
+    if (!read_->looked.insert(fill->OrderId).second) continue;
     Lookup lookup{fill->OrderId, fill->ProductId, false, 0, 0, false, lastFill[fill->OrderId], {},
                   0};
     if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
   }
-  return true;
 }
 
 void GdaxSellOrders::RetryDue() {
   const net::Clock::TimePoint now = clock_.Now();
-  if (catchUpSince_ && catchUpDue_ <= now) (void)TryCatchUp();
+  if (read_ && catchUpDue_ <= now) (void)TryCatchUp();
   for (std::size_t i = 0; i < lookups_.size();) {
     Lookup& lookup = lookups_[i];
     if (sells_.Answered(lookup.orderId)) {
@@ -179,8 +203,8 @@ void GdaxSellOrders::RetryDue() {
 }
 
 void GdaxSellOrders::Forget(net::Clock::TimePoint since) {
-  // A look at the fills that failed is made again from its own start.
-  if (catchUpSince_) since = std::min(since, *catchUpSince_);
+  // A look at the fills still to finish reads back to its own start.
+  if (read_) since = std::min(since, read_->since);
   // Strictly older than the margin allows: one tick before it.
   const BuyLedger::Shown horizon{
       (since - kForgetMargin).time_since_epoch() - net::Clock::TimePoint::duration(1),

@@ -11,7 +11,8 @@
 // the order its size is unknown, and a sell of a guessed size could sell what the user keeps.
 //
 // Messages sent while the feed was down are lost, so after a reconnection the user's fills since
-// the last message seen are read over REST (CatchUp). Each filled buy is answered once, whichever
+// the last message seen are read over REST (CatchUp), of the products the loop follows only, page
+// by page; a page that cannot be read is read again later, and the look goes on from there. Each filled buy is answered once, whichever
 // way it became known first: the engine remembers the buy orders it answered until no later look
 // at the fills can list them again (Forget), so a loop that runs for months holds only its last
 // hour or so.
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,10 +46,11 @@ class GdaxSellOrders {
   // failed lookup of the order is reported and made again by RetryDue(), at growing intervals
   // like a failed sell, until the buy is answered.
   void AnswerDone(const gdax::GdaxMessage& done);
-  // Answers each buy that the user's fills made at `since` or later show as filled, unless it
-  // was answered already. When the fills cannot be read the error is reported and the look is
-  // made again by RetryDue() (from the earliest `since` asked for), at the retry period.
-  void CatchUp(net::Clock::TimePoint since);
+  // Answers each buy that the user's fills of `products` made at `since` or later show as done,
+  // unless it was answered already. When a page of fills cannot be read the error is reported,
+  // and RetryDue() reads on from that page at the retry period. A look asked for while another
+  // is still to finish joins it: the earlier `since`, and the products of both.
+  void CatchUp(net::Clock::TimePoint since, const std::vector<std::string>& products);
   // Tries again each owed order and each failed lookup whose time has come, and a failed look at
   // the fills.
   void RetryDue();
@@ -89,9 +92,11 @@ class GdaxSellOrders {
   // at `filled`, to the engine; an amount of 0 only marks it answered.
   void Answer(const std::string& id, const std::string& product, double price, double amount,
               net::Clock::TimePoint filled);
-  // Reads the fills since `catchUpSince_` and answers what they show; false when they could not
-  // be read.
+  // Reads on in the look at the fills and answers what they show; false when a page could not be
+  // read.
   bool TryCatchUp();
+  // Answers the buys that the fills of one page (newest first) show, made at `since` or later.
+  void AnswerPage(const std::vector<gdax::GdaxFill>& fills, net::Clock::TimePoint since);
 
   GdaxSellRest& rest_;
   GdaxSellReport& report_;
@@ -99,8 +104,15 @@ class GdaxSellOrders {
   RetryPauses pauses_;
   OwedSells sells_;
   std::vector<Lookup> lookups_;
-  std::optional<net::Clock::TimePoint> catchUpSince_;  // a look at the fills still to make
-  net::Clock::TimePoint catchUpDue_{};                 // when it is tried again
+  // A look at the fills still to finish.
+  struct FillRead {
+    net::Clock::TimePoint since;
+    std::vector<std::string> products;  // still to read, the one being read first
+    std::string after;                  // the cursor of its next page; empty for its newest
+    std::set<std::string> looked;       // buys looked up in this look, not again
+  };
+  std::optional<FillRead> read_;
+  net::Clock::TimePoint catchUpDue_{};  // when it is tried again
 };
 
 }  // namespace model

@@ -412,18 +412,34 @@ TEST_F(GdaxSellTest, ALostConnectionIsReopenedWithAFreshSubscription) {
 
 // A buy filled while the feed was down sends its message into the void; after the reconnection
 // the fills over REST show it, and it is sold once. (The fake stamps its fills later than the
-// feed's messages, so they count as made while the feed was down.)
+// feed's messages, so they count as made while the feed was down.) Only the followed products'
+// fills are read, and a page that fails is read again, not the whole look from its start.
 TEST_F(GdaxSellTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnection) {
+  gdax.SetPageSize(1);
+  // Bought before the loop began, on a product with no buy open: not followed, not read.
+  const std::string before = gdax.AddOrder("BTC-USD", "buy", "6000.00", "0.1");
+  gdax.Fill(before);
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
-  gdax.Fill(buy);
   const std::string other = gdax.AddOrder("ETH-EUR", "buy", "300.00", "2");
-  gdax.Fill(other, "1");  // half filled: nothing to sell yet
   const std::string canceled = gdax.AddOrder("LTC-EUR", "buy", "50.00", "4");
-  gdax.Fill(canceled, "1");  // a quarter filled, then canceled: that quarter is owed
-  gdax.Cancel(canceled);
-  auto status = Sell({{{kHeartbeat}, "drop"}, {}});
+  // While the feed is down:
+  rig.before[1] = [&] {
+    gdax.Fill(buy, "0.2");  // in two parts, one fill a page (trade ids 75 and 76)
+    gdax.Fill(buy);
+    gdax.Fill(other, "1");  // half filled: nothing to sell yet
+    gdax.Fill(canceled, "1");  // a quarter filled, then canceled: that quarter is owed
+    gdax.Cancel(canceled);
+  };
+  // The second page of BTC-EUR's fills fails once.
+  const std::string secondPage = "GET /fills?after=76&product_id=BTC-EUR";
+  gdax.OverrideOnce(secondPage, testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
+  auto status = Sell({{{kHeartbeat}, "drop"}, {{kHeartbeat, kHeartbeat}}});
   ExpectRanThrough(status);
-  EXPECT_THAT(gdax.Requests(), Contains("GET /fills?product_id=BTC-EUR"));
+  const auto requests = gdax.Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /fills?product_id=BTC-EUR"), 1);
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), secondPage), 2);
+  EXPECT_THAT(requests, Contains("GET /fills?product_id=LTC-EUR"));
+  for (const std::string& request : requests) EXPECT_THAT(request, Not(HasSubstr("BTC-USD")));
   EXPECT_THAT(SellBodies(),
               UnorderedElementsAre(
                   R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"

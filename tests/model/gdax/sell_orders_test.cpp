@@ -84,7 +84,7 @@ TEST_F(GdaxSellOrdersTest, AnsweredBuyIsForgottenOnlyOnceNoLookAtTheFillsCanList
   // A look at the fills from less than an hour after the fill might still list it.
   orders->Forget(filled + 30min);
   orders->AnswerDone(done);
-  orders->CatchUp(filled - 1min);
+  orders->CatchUp(filled - 1min, {"BTC-EUR"});
   EXPECT_EQ(Sells(), 1u);
   // The sell of 2016 cannot be taken for a later attempt's: only the buy is remembered.
   EXPECT_EQ(orders->Remembered(), 1u);
@@ -100,7 +100,7 @@ TEST_F(GdaxSellOrdersTest, LookAtTheFillsStillToBeMadeKeepsTheBuysItCanList) {
   const auto filled = done.Time.Time;
   orders->AnswerDone(done);
   gdax.OverrideOnce("/fills", testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
-  orders->CatchUp(filled - 10min);
+  orders->CatchUp(filled - 10min, {"BTC-EUR"});
   orders->Forget(filled + 2h);
   EXPECT_EQ(orders->Remembered(), 1u);
   // The look is made again, lists the buy, and does not answer it twice.
