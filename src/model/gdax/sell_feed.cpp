@@ -68,6 +68,8 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
   // Buys may have been placed on other products meanwhile; a failed look leaves the products
   // known so far.
   (void)followed_.Look();
+  // A new connection numbers anew; what came between is read by the catch-up below.
+  sequences_.clear();
   if (auto opened = socket_.Open(feedUrl_); !opened) return failed(opened.error());
   // (The secret was checked before the loop began, so signing it cannot fail here.)
   if (auto sent = Subscribe(followed_.Products()); !sent) return failed(sent.error());
@@ -102,6 +104,7 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
       lastSeen_ = message->Time.Time;
       if (!firstSeen_) firstSeen_ = lastSeen_;
     }
+    CheckSequence(*message);
     Handle(*message, *text);
     if (followed_.Due()) {
       if (auto sent = FollowNew(); !sent) {
@@ -112,6 +115,23 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
     orders_.RetryDue();
     orders_.Forget(CatchUpSince());
   }
+}
+
+void GdaxFeedLoop::CheckSequence(const gdax::GdaxMessage& message) {
+  if (message.Sequence <= 0 || message.ProductId.empty()) return;
+  const auto [last, first] = sequences_.try_emplace(message.ProductId, message.Sequence);
+  if (first) return;
+  // A heartbeat repeats the number of the last message; any other message takes the next one.
+  const bool heartbeat = gdax::NewGdaxMsgType(message.Type) == gdax::GdaxMsgType::Heartbeat;
+  const std::int64_t expected = heartbeat ? last->second : last->second + 1;
+  const std::int64_t before = last->second;
+  // Late or repeated messages do not move the number back.
+  last->second = std::max(last->second, message.Sequence);
+  if (message.Sequence <= expected) return;
+  report_.Log("GDAX feed messages of " + message.ProductId + " were lost (sequence " +
+              std::to_string(before) + " to " + std::to_string(message.Sequence) +
+              "); its fills are read over REST");
+  orders_.CatchUp(CatchUpSince(), {message.ProductId});
 }
 
 net::Status GdaxFeedLoop::Subscribe(const std::vector<std::string>& products) {

@@ -18,6 +18,11 @@
 // reported to the user.
 // Pauses run on the injectable clock, and the stop token ends the loop between two steps.
 //
+// The feed numbers the messages of each product ("sequence"), and a heartbeat carries the number
+// of its product's last message: a number that skips one means messages were dropped while the
+// connection stayed up, and the fills of that product are read over REST as after a
+// reconnection.
+//
 // Messages sent while the feed was down are lost. After every reconnection, before reading on,
 // the loop has the user's fills of the followed products read over REST, from a minute before the
 // time of the last message seen (GDAX's time) but never from before the first one, and each done
@@ -26,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -85,6 +91,9 @@ class GdaxFeedLoop {
   std::chrono::milliseconds Pause(int quickFailures) const;
   // Where the look at the fills after a reconnection starts.
   net::Clock::TimePoint CatchUpSince() const;
+  // Notes the sequence number of `message`; reads the fills of its product when messages before
+  // it were dropped.
+  void CheckSequence(const gdax::GdaxMessage& message);
 
   std::string feedUrl_;
   GdaxFeedCredentials credentials_;
@@ -99,6 +108,8 @@ class GdaxFeedLoop {
   net::Clock::TimePoint started_{};                 // when Run began, by the loop's clock
   std::optional<net::Clock::TimePoint> firstSeen_;  // GDAX's time of the first message
   std::optional<net::Clock::TimePoint> lastSeen_;   // and of the last one
+  // The last sequence number of each product on this connection; only followed products.
+  std::map<std::string, std::int64_t> sequences_;
 };
 
 }  // namespace model

@@ -32,19 +32,25 @@ constexpr const char* kSecret = "c2VjcmV0";
 constexpr const char* kUser = "5844eceecf7e803e259d0365";
 constexpr const char* kEnded = "websocket: read: closed by the peer with status 1000 (scenario)";
 
-// A done message of the user channel in GDAX's documented shape.
+// A done message of the user channel in GDAX's documented shape, numbered 90 in its product.
 std::string Done(const std::string& user, const std::string& order, const std::string& side,
                  const std::string& reason, const std::string& price = "5999.99",
                  const std::string& product = "BTC-EUR", const std::string& remaining = "0") {
   return R"({"type":"done","time":"2014-11-07T08:19:27.028459Z","product_id":")" + product +
-         R"(","sequence":10,"price":")" + price + R"(","order_id":")" + order + R"(","reason":")" +
+         R"(","sequence":90,"price":")" + price + R"(","order_id":")" + order + R"(","reason":")" +
          reason + R"(","side":")" + side + R"(","remaining_size":")" + remaining +
          R"(","user_id":")" + user + R"(","profile_id":"765d1549-9660-4be2-97d4-fa2d65fa3352"})";
 }
 
-const std::string kHeartbeat =
-    R"({"type":"heartbeat","sequence":90,"last_trade_id":20,"product_id":"BTC-EUR",)"
-    R"("time":"2014-11-07T08:19:28.464459Z"})";
+// A heartbeat of the documented shape, with the sequence number of its product's last message.
+std::string Heartbeat(const std::string& product, int sequence) {
+  return R"({"type":"heartbeat","sequence":)" + std::to_string(sequence) +
+         R"(,"last_trade_id":20,"product_id":")" + product +
+         R"(","time":"2014-11-07T08:19:28.464459Z"})";
+}
+
+// The heartbeat that follows the done messages below, which are all numbered 90: none is lost.
+const std::string kHeartbeat = Heartbeat("BTC-EUR", 90);
 
 // An error of the feed itself, which names no user.
 const std::string kFeedError = R"({"type":"error","message":"Authentication Failed"})";
@@ -309,7 +315,7 @@ TEST_F(GdaxSellTest, AMarketBuyIsSoldAtWhatItsFillsCost) {
   // The documented done message of a market order: no "price", no "remaining_size".
   const auto done = [](const std::string& order, const std::string& product) {
     return R"({"type":"done","time":"2014-11-07T08:19:27.028459Z","product_id":")" + product +
-           R"(","sequence":10,"order_id":")" + order +
+           R"(","sequence":90,"order_id":")" + order +
            R"(","reason":"filled","side":"buy","user_id":")" + kUser + R"("})";
   };
   auto status = Sell({{{done(priced, "BTC-EUR"), done(unpriced, "ETH-EUR"), kHeartbeat, kHeartbeat}}});
@@ -448,6 +454,37 @@ TEST_F(GdaxSellTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnection) {
                   R"("price":"52.5","id":"","created_at":"0001-01-01T00:00:00Z"})"));
   EXPECT_THAT(rig.log, HasSubstr("filled while the feed was down"));
   EXPECT_THAT(rig.log, HasSubstr("canceled while the feed was down"));
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
+// A sequence number that skips one means the feed dropped messages of that product while the
+// connection held: its fills are read over REST, and the buy whose done message was lost is sold.
+TEST_F(GdaxSellTest, AGapInTheSequenceOfAProductReadsItsFills) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  const std::string eth = gdax.AddOrder("ETH-EUR", "buy", "300.00", "2");
+  gdax.Fill(buy);
+  gdax.Fill(eth);  // sold from its done message, which the feed delivers
+  // Another user's message, numbered `sequence` in `product`.
+  const auto others = [](const std::string& product, int sequence) {
+    return R"({"type":"received","time":"2014-11-07T08:19:28.1Z","product_id":")" + product +
+           R"(","sequence":)" + std::to_string(sequence) +
+           R"(,"order_id":"d50ec984-77a8-460a-b958-66f114b0de9b","size":"1.34","price":"502.1",)"
+           R"("side":"buy","order_type":"limit","user_id":"someone-else"})";
+  };
+  std::string ethDone = Done(kUser, eth, "buy", "filled", "300.00", "ETH-EUR");
+  ethDone.replace(ethDone.find(R"("sequence":90)"), 13, R"("sequence":42)");
+  // BTC-EUR: 90, 91, then the heartbeat says 93: 92 (the buy's done message) was dropped.
+  // ETH-EUR: 40, 41, 42, and its heartbeat 42: nothing lost.
+  auto status = Sell({{{Heartbeat("BTC-EUR", 90), others("ETH-EUR", 40), others("BTC-EUR", 91),
+                        others("ETH-EUR", 41), ethDone, Heartbeat("ETH-EUR", 42),
+                        Heartbeat("BTC-EUR", 93), Heartbeat("BTC-EUR", 93)}}});
+  ExpectRanThrough(status);
+  const auto requests = gdax.Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /fills?product_id=BTC-EUR"), 1);
+  EXPECT_THAT(requests, Not(Contains("GET /fills?product_id=ETH-EUR")));
+  EXPECT_THAT(SellBodies(), UnorderedElementsAre(HasSubstr(R"("product_id":"BTC-EUR")"),
+                                                 HasSubstr(R"("product_id":"ETH-EUR")")));
+  EXPECT_THAT(rig.log, HasSubstr("GDAX feed messages of BTC-EUR were lost"));
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
