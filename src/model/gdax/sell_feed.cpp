@@ -153,6 +153,20 @@ net::Status GdaxFeedLoop::FollowNew() {
 
 void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw) {
   if (message.UserId != credentials_.userId) {
+    // The user's own order under another user id: the id typed is wrong, and every message of
+    // the user would be passed over without a word. Told once.
+    if (!message.UserId.empty() && !toldOfUserId_) {
+      for (const std::string* id :
+           {&message.OrderId, &message.MakerOrderId, &message.TakerOrderId}) {
+        if (id->empty() || !followed_.KnowsOrder(*id)) continue;
+        toldOfUserId_ = true;
+        report_.Error(net::Error{"GDAX feed message of your order " + *id + " names user id " +
+                                 message.UserId + ", not the GDAX user ID typed (" +
+                                 credentials_.userId +
+                                 "): its messages are passed over; is the user ID right?"});
+        break;
+      }
+    }
     // The feed's own errors name no user; a refused subscription (a wrong key, a product GDAX
     // does not list) would otherwise leave the loop listening to nothing without a word.
     if (message.UserId.empty() && message.Type == "error") {

@@ -15,7 +15,8 @@
 // hammered. Opening the very first connection must succeed, or the loop ends with its error.
 // While it listens, the loop looks at the open orders again every follow period and subscribes to
 // each product it finds new. An error message of the feed itself (a subscription it refused) is
-// reported to the user.
+// reported to the user, and so, once, is a message of one of the user's open orders (as the last
+// look listed them) that names another user id: the id typed is then wrong.
 // Pauses run on the injectable clock, and the stop token ends the loop between two steps.
 //
 // The feed numbers the messages of each product ("sequence"), and a heartbeat carries the number
@@ -108,6 +109,7 @@ class GdaxFeedLoop {
   net::Clock::TimePoint started_{};                 // when Run began, by the loop's clock
   std::optional<net::Clock::TimePoint> firstSeen_;  // GDAX's time of the first message
   std::optional<net::Clock::TimePoint> lastSeen_;   // and of the last one
+  bool toldOfUserId_ = false;  // that the user's order came under another user id
   // The last sequence number of each product on this connection; only followed products.
   std::map<std::string, std::int64_t> sequences_;
 };

@@ -217,6 +217,30 @@ TEST_F(GdaxSellTest, FollowsEveryProductTheUserHasBuysOn) {
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
+// A mistyped user id would pass over every message of the user without a word: a message of one
+// of the user's own orders under another user id is told of, once.
+TEST_F(GdaxSellTest, TheUsersOrderUnderAnotherUserIdIsToldOfOnce) {
+  rig.answers["GDAX user ID"] = "5844eceecf7e803e259d0366";  // one digit off
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  const std::string open =
+      R"({"type":"open","time":"2014-11-07T08:19:27.028459Z","product_id":"BTC-EUR",)"
+      R"("sequence":90,"order_id":")" + buy + R"(","price":"5999.99","remaining_size":"0.5",)"
+      R"("side":"buy","user_id":")" + kUser + R"("})";
+  auto status = Sell({{{Done("someone-else", "o-1", "buy", "filled"), open,
+                        Done(kUser, buy, "buy", "filled")}}});
+  ExpectRanThrough(status);
+  EXPECT_THAT(SellBodies(), IsEmpty());
+  const std::string told = "GDAX feed message of your order " + buy + " names user id " +
+                           kUser + ", not the GDAX user ID typed (5844eceecf7e803e259d0366)";
+  const auto messages = rig.Notices("message");
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [&](const std::string& m) { return m.starts_with(told); }),
+            1);
+  EXPECT_THAT(rig.log, HasSubstr(told));
+  // Nothing of the other user's is printed.
+  EXPECT_THAT(rig.Lines(), ElementsAre(StartsWith("Listening to")));
+}
+
 // A held market sells the smaller of its fixed slice and what the buy filled; one whose base has
 // no slice sells all.
 TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedSliceButNeverMoreThanWasBought) {
