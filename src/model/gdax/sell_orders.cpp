@@ -72,16 +72,23 @@ void GdaxSellOrders::AnswerDone(const gdax::GdaxMessage& done) {
                 gdax::NewGdaxMsgReason(done.Reason) == gdax::GdaxMsgReason::Canceled,
                 filled,
                 {},
-                0};
+                0,
+                std::nullopt};
   if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
 }
 
-bool GdaxSellOrders::LookUpAndAnswer(const Lookup& lookup) {
+bool GdaxSellOrders::LookUpAndAnswer(Lookup& lookup) {
   auto bought = rest_.FetchOrder(lookup.orderId);
   if (!bought) {
-    if (lookup.canceled && bought.error().refused && bought.error().message == kNotFound) {
+    const bool unknown = bought.error().refused && bought.error().message == kNotFound;
+    if (lookup.canceled && unknown) {
       Answer(lookup.orderId, lookup.product, 0, 0, lookup.filled);
       return true;
+    }
+    if (!unknown) {
+      lookup.unknownSince.reset();
+    } else if (!lookup.unknownSince) {
+      lookup.unknownSince = clock_.Now();
     }
     // Without the order its size is unknown; a sell of a guessed size could sell what the user
     // keeps, so nothing is placed until a later lookup succeeds.
@@ -178,7 +185,7 @@ void GdaxSellOrders::AnswerPage(const std::vector<gdax::GdaxFill>& fills,
     if (sells_.Answered(fill->OrderId) || Pending(fill->OrderId)) continue;
     if (!read_->looked.insert(fill->OrderId).second) continue;
     Lookup lookup{fill->OrderId, fill->ProductId, false, 0, 0, false, lastFill[fill->OrderId], {},
-                  0};
+                  0, std::nullopt};
     if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
   }
 }
@@ -193,6 +200,10 @@ void GdaxSellOrders::RetryDue() {
     } else if (lookup.due > now) {
       ++i;
     } else if (LookUpAndAnswer(lookup)) {
+      lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (lookup.unknownSince && now - *lookup.unknownSince >= kForgetMargin) {
+      report_.Log("GDAX filled buy order " + lookup.orderId + " of " + lookup.product +
+                  " not answered: GDAX has not known the order for an hour; it is given up");
       lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       lookup.due = now + pauses_.After(++lookup.failures);

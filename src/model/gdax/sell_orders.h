@@ -9,6 +9,8 @@
 //
 // A failed lookup is made again later, at growing intervals, until the buy is answered: without
 // the order its size is unknown, and a sell of a guessed size could sell what the user keeps.
+// Only an order that GDAX has not known for an hour is given up (and logged), so that what the
+// loop keeps never outgrows what GDAX still shows.
 //
 // Messages sent while the feed was down are lost, so after a reconnection the user's fills since
 // the last message seen are read over REST (CatchUp), of the products the loop follows only, page
@@ -81,10 +83,13 @@ class GdaxSellOrders {
     net::Clock::TimePoint filled;  // GDAX's time of its last fill known
     net::Clock::TimePoint due;     // when it is tried again
     int failures = 0;
+    // Since when GDAX has answered that it does not know the order, without a break.
+    std::optional<net::Clock::TimePoint> unknownSince;
   };
 
-  // Looks the buy of `lookup` up and answers it; false (reported) when the lookup failed.
-  bool LookUpAndAnswer(const Lookup& lookup);
+  // Looks the buy of `lookup` up and answers it; false (reported, and noted in `lookup`) when
+  // the lookup failed.
+  bool LookUpAndAnswer(Lookup& lookup);
   // Keeps `lookup` for RetryDue() after another failed lookup.
   void LookUpLater(Lookup lookup);
   bool Pending(const std::string& orderId) const;

@@ -112,4 +112,27 @@ TEST_F(GdaxSellOrdersTest, LookAtTheFillsStillToBeMadeKeepsTheBuysItCanList) {
   testing::internal::GetCapturedStderr();
 }
 
+// A buy whose order GDAX answers it does not know is looked up again for an hour, in case GDAX
+// was slow to show it, and then given up: it is not kept for ever.
+TEST_F(GdaxSellOrdersTest, ABuyGdaxDoesNotKnowIsGivenUpAfterAnHour) {
+  testing::internal::CaptureStderr();
+  auto done = decoder.Decode(
+      R"({"type":"done","time":")" + std::string(kFilledAt) +
+      R"(","product_id":"BTC-EUR","sequence":10,"price":"6000.00","order_id":"o-9",)"
+      R"("reason":"filled","side":"buy","remaining_size":"0","user_id":"u"})");
+  ASSERT_TRUE(done) << done.error().message;
+  orders->AnswerDone(*done);
+  EXPECT_EQ(orders->Owed(), 1u);
+  for (int minutes = 0; minutes < 120 && orders->Owed() > 0; ++minutes) {
+    clock.Advance(1min);
+    orders->RetryDue();
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(orders->Owed(), 0u);
+  EXPECT_GE(clock.Now() - done->Time.Time, 1h);
+  EXPECT_NE(log.find("GDAX filled buy order o-9 of BTC-EUR not answered: GDAX has not known"),
+            std::string::npos);
+  EXPECT_EQ(Sells(), 0u);
+}
+
 }  // namespace
