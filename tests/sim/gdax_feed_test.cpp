@@ -154,4 +154,49 @@ TEST(GdaxFeedFaults, DropsConnectionsNowAndThenWithTheFaultFlag) {
   EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"dropped")"));
 }
 
+TEST(GdaxFeedFaults, LosesAMessageNowAndThenLeavingAGapInItsSequence) {
+  simtest::GdaxSimRig rig(1.0);
+  net::WebSocket socket({.readTimeout = std::chrono::seconds(10)});
+  ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
+  ASSERT_TRUE(socket.Send(R"({"type":"subscribe","product_ids":["BTC-EUR"]})").has_value());
+  ASSERT_TRUE(socket.Read().has_value());  // the subscriptions
+  constexpr int kEvents = 200;
+  rig.On([&] {
+    sim::Event event;
+    event.order.market = "BTC-EUR";
+    event.order.price = 6000;
+    event.order.amount = 0.1;
+    for (int i = 0; i < kEvents; ++i) {
+      event.order.id = static_cast<std::uint64_t>(i + 1);
+      rig.Api().Feed().Publish(event);
+    }
+  });
+  // The last message is numbered as if none were lost, so the numbers read show the gaps.
+  gdax::GdaxMessageDecoder decoder;
+  std::vector<std::int64_t> sequences;
+  rig.On([&] {
+    sim::Event last;
+    last.order.market = "BTC-EUR";
+    last.order.id = 1000;
+    last.kind = sim::Event::Kind::done;
+    for (int i = 0; i < 20; ++i) rig.Api().Feed().Publish(last);
+  });
+  for (;;) {
+    auto text = socket.Read();
+    ASSERT_TRUE(text.has_value()) << text.error().error.message;
+    auto message = decoder.Decode(*text);
+    ASSERT_TRUE(message.has_value());
+    sequences.push_back(message->Sequence);
+    if (message->Type == "done") break;
+  }
+  int gaps = 0;
+  for (std::size_t i = 1; i < sequences.size(); ++i) {
+    EXPECT_GT(sequences[i], sequences[i - 1]);
+    gaps += sequences[i] > sequences[i - 1] + 1 ? 1 : 0;
+  }
+  EXPECT_GT(gaps, 0);
+  EXPECT_LT(sequences.size(), static_cast<std::size_t>(kEvents + 20));
+  EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"message lost")"));
+}
+
 }  // namespace
