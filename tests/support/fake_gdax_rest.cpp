@@ -70,16 +70,16 @@ std::vector<std::string> Segments(std::string_view path) {
 std::string OrderJson(const FakeGdaxRest::Order& order) {
   // A market order has no limit price, and no time in force.
   const bool market = order.type == "market";
-  std::string json =
-      R"({"id": ")" + order.id + (market ? "" : R"(", "price": ")" + order.price) +
-      R"(", "size": ")" + order.size + R"(", "product_id": ")" + order.product +
-      R"(", "side": ")" + order.side + R"(", "stp": "dc", "type": ")" + order.type +
-      (market ? R"(",)" : R"(", "time_in_force": "GTC",)") +
-      R"( "post_only": false, "created_at": ")" + kCreatedAt +
-      R"(", "fill_fees": "0.0000000000000000", "filled_size": ")" + order.filled +
-      R"(", "executed_value": ")" + Fixed(Number(order.price) * Number(order.filled), 16) +
-      R"(", "status": ")" + order.status +
-      R"(", "settled": )" + (order.status == "done" ? "true" : "false");
+  std::string json = R"({"id": ")" + order.id + (market ? "" : R"(", "price": ")" + order.price) +
+                     R"(", "size": ")" + order.size + R"(", "product_id": ")" + order.product +
+                     R"(", "side": ")" + order.side + R"(", "stp": "dc", "type": ")" + order.type +
+                     (market ? R"(",)" : R"(", "time_in_force": "GTC",)") +
+                     R"( "post_only": false, "created_at": ")" + kCreatedAt +
+                     R"(", "fill_fees": "0.0000000000000000", "filled_size": ")" + order.filled +
+                     R"(", "executed_value": ")" +
+                     Fixed(Number(order.price) * Number(order.filled), 16) + R"(", "status": ")" +
+                     order.status + R"(", "settled": )" +
+                     (order.status == "done" ? "true" : "false");
   if (!order.doneReason.empty()) {
     json +=
         R"(, "done_at": "2016-12-08T20:09:05.527Z", "done_reason": ")" + order.doneReason + R"(")";
@@ -117,7 +117,8 @@ std::map<std::string, std::string> QueryOf(const std::string& target) {
 FakeGdaxRest::FakeGdaxRest(Credentials credentials, std::optional<TlsIdentity> tls)
     : credentials_(std::move(credentials)),
       products_(kProducts),
-      server_(*this, [this](const FakeRequest& request) { return Handle(request); }, std::move(tls)) {}
+      server_(
+          *this, [this](const FakeRequest& request) { return Handle(request); }, std::move(tls)) {}
 
 std::string FakeGdaxRest::BaseUrl() const {
   return server_.BaseUrl();
@@ -243,8 +244,7 @@ FakeResponse FakeGdaxRest::Handle(const FakeRequest& request) {
                   request.Header("CB-ACCESS-TIMESTAMP"), request.Header("CB-ACCESS-KEY")};
   return Serve(
       {request.method + " " + request.target, request.method + " " + path, path},
-      request.method + " " + request.target, call,
-      [&] { return Check(request, path); },
+      request.method + " " + request.target, call, [&] { return Check(request, path); },
       [](const std::string& problem) { return ErrorReply(400, problem); },
       [&] { return Answer(request, path, QueryOf(request.target)); });
 }

@@ -90,8 +90,8 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
   std::string AddOrder(const std::string& product, const std::string& side, std::string price,
                        std::string size);
   // Adds an open market order that fills at `price`, and returns its id.
-  std::string AddMarketOrder(const std::string& product, const std::string& side,
-                             std::string price, std::string size);
+  std::string AddMarketOrder(const std::string& product, const std::string& side, std::string price,
+                             std::string size);
   // Cancels the open order `id` as DELETE /orders/<id> does; with `forget`, as GDAX does with a
   // canceled order that never filled, it is gone (its lookup is "NotFound").
   void Cancel(const std::string& id, bool forget = false);

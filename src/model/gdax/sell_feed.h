@@ -53,7 +53,7 @@ struct GdaxFeedTiming {
   std::chrono::milliseconds holdTime{30'000};    // a connection open this long has held
   std::chrono::milliseconds firstPause{1'000};   // before reconnecting after a quick failure
   std::chrono::milliseconds longestPause{60'000};
-  std::chrono::milliseconds retryPeriod{30'000};  // first wait before an owed sell is retried
+  std::chrono::milliseconds retryPeriod{30'000};   // first wait before an owed sell is retried
   std::chrono::milliseconds followPeriod{60'000};  // between two looks at the open orders
 };
 

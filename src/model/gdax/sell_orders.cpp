@@ -126,8 +126,8 @@ void GdaxSellOrders::Answer(const std::string& id, const std::string& product, d
                             double amount, net::Clock::TimePoint filled) {
   // GDAX tells of a buy when it is done, with all it filled; told again (by the feed and over
   // REST), the engine finds nothing more to sell for it.
-  const OwedSells::BuyFill fill{id,     product, price, amount, BuyLedger::Amount::Total,
-                                ShownAt(filled)};
+  const OwedSells::BuyFill fill{
+      id, product, price, amount, BuyLedger::Amount::Total, ShownAt(filled)};
   sells_.Answer({fill}, false, clock_.Steady(), {});
 }
 
@@ -184,8 +184,8 @@ void GdaxSellOrders::AnswerPage(const std::vector<gdax::GdaxFill>& fills,
     if (fill->Side != "buy" || fill->CreatedAt.Time < since) continue;
     if (sells_.Answered(fill->OrderId) || Pending(fill->OrderId)) continue;
     if (!read_->looked.insert(fill->OrderId).second) continue;
-    Lookup lookup{fill->OrderId, fill->ProductId, false, 0, 0, false, lastFill[fill->OrderId], {},
-                  0, std::nullopt};
+    Lookup lookup{fill->OrderId, fill->ProductId,         false, 0, 0,
+                  false,         lastFill[fill->OrderId], {},    0, std::nullopt};
     if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
   }
 }

@@ -159,8 +159,9 @@ TEST_F(GdaxSellTest, AnswersAFilledBuyOfTheUserWithOneSell) {
   // The product list when the loop starts, and the open orders for the products to follow; a
   // lookup of the canceled buy, which GDAX does not
   // know (never filled); then one lookup and one sell for the fill.
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/o-2",
-                                           "GET /orders/" + buy, "POST /orders"));
+  EXPECT_THAT(gdax.Requests(),
+              ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/o-2",
+                          "GET /orders/" + buy, "POST /orders"));
   EXPECT_THAT(gdax.Problems(), IsEmpty());
   // 5999.99 x 1.05 = 6299.9895, to the cent of BTC-EUR.
   EXPECT_THAT(SellBodies(),
@@ -190,7 +191,8 @@ TEST_F(GdaxSellTest, FollowsEveryProductTheUserHasBuysOn) {
   gdax.OverrideOnce(
       "GET /orders",
       testsupport::FakeResponse::Json(
-          R"([{"id": ")" + usd + R"(", "price": "6000.00000000", "size": "0.50000000",)"
+          R"([{"id": ")" + usd +
+          R"(", "price": "6000.00000000", "size": "0.50000000",)"
           R"( "product_id": "BTC-USD", "side": "buy", "stp": "dc", "type": "limit",)"
           R"( "time_in_force": "GTC", "post_only": false,)"
           R"( "created_at": "2016-12-08T20:02:28.53864Z", "fill_fees": "0.0000000000000000",)"
@@ -198,9 +200,9 @@ TEST_F(GdaxSellTest, FollowsEveryProductTheUserHasBuysOn) {
           R"( "status": "open", "settled": false}])"));
   const std::string refused =
       R"({"type":"error","message":"Failed to subscribe","reason":"LTC-BTC is not a valid product"})";
-  auto status = Sell({{{refused, kHeartbeat, kHeartbeat, kHeartbeat, kHeartbeat, kHeartbeat},
-                       "silent"},
-                      {{Done(kUser, usd, "buy", "filled", "6000.00", "BTC-USD")}}});
+  auto status =
+      Sell({{{refused, kHeartbeat, kHeartbeat, kHeartbeat, kHeartbeat, kHeartbeat}, "silent"},
+            {{Done(kUser, usd, "buy", "filled", "6000.00", "BTC-USD")}}});
   ExpectRanThrough(status);
   const auto received = feed->WaitForMessages(5);
   ASSERT_EQ(received.size(), 5u);
@@ -224,14 +226,17 @@ TEST_F(GdaxSellTest, TheUsersOrderUnderAnotherUserIdIsToldOfOnce) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
   const std::string open =
       R"({"type":"open","time":"2014-11-07T08:19:27.028459Z","product_id":"BTC-EUR",)"
-      R"("sequence":90,"order_id":")" + buy + R"(","price":"5999.99","remaining_size":"0.5",)"
-      R"("side":"buy","user_id":")" + kUser + R"("})";
-  auto status = Sell({{{Done("someone-else", "o-1", "buy", "filled"), open,
-                        Done(kUser, buy, "buy", "filled")}}});
+      R"("sequence":90,"order_id":")" +
+      buy +
+      R"(","price":"5999.99","remaining_size":"0.5",)"
+      R"("side":"buy","user_id":")" +
+      kUser + R"("})";
+  auto status = Sell(
+      {{{Done("someone-else", "o-1", "buy", "filled"), open, Done(kUser, buy, "buy", "filled")}}});
   ExpectRanThrough(status);
   EXPECT_THAT(SellBodies(), IsEmpty());
-  const std::string told = "GDAX feed message of your order " + buy + " names user id " +
-                           kUser + ", not the GDAX user ID typed (5844eceecf7e803e259d0366)";
+  const std::string told = "GDAX feed message of your order " + buy + " names user id " + kUser +
+                           ", not the GDAX user ID typed (5844eceecf7e803e259d0366)";
   const auto messages = rig.Notices("message");
   EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                           [&](const std::string& m) { return m.starts_with(told); }),
@@ -251,8 +256,8 @@ TEST_F(GdaxSellTest, AHeldMarketSellsItsFixedSliceButNeverMoreThanWasBought) {
     const char* sold;
     const char* sellPrice;
   } cases[] = {
-      {"ETH-BTC", "0.03", "1.5", "0.02", "0.0315"},   {"LTC-BTC", "0.004", "3", "3", "0.0042"},
-      {"BTC-EUR", "6000", "0.005", "0.005", "6300"},  {"BTC-EUR", "6100", "0.5", "0.01", "6405"},
+      {"ETH-BTC", "0.03", "1.5", "0.02", "0.0315"},  {"LTC-BTC", "0.004", "3", "3", "0.0042"},
+      {"BTC-EUR", "6000", "0.005", "0.005", "6300"}, {"BTC-EUR", "6100", "0.5", "0.01", "6405"},
       {"ETH-EUR", "300", "0.015", "0.015", "315"},
   };
   hold = {"ETH-BTC", "LTC-BTC", "BTC-EUR", "ETH-EUR"};
@@ -295,7 +300,8 @@ TEST_F(GdaxSellTest, ABuyCanceledAfterAPartialFillIsSoldForWhatItFilled) {
     rest.Cancel(buy, c.forgotten);
     const std::string left = *c.filled != '\0' ? "0.3" : "0.5";
     feed = std::make_unique<testsupport::WebSocketServer>(testsupport::WebSocketServerOptions{
-        .scenario = Scenario({{{Done(kUser, buy, "buy", "canceled", "5999.99", "BTC-EUR", left)}}})});
+        .scenario =
+            Scenario({{{Done(kUser, buy, "buy", "canceled", "5999.99", "BTC-EUR", left)}}})});
     rig.services.endpoints.Set(gdax::kRestEndpoint, rest.BaseUrl());
     const std::size_t noticesBefore = rig.Notices("title").size();
     model::ExchangeInfo info;
@@ -333,7 +339,8 @@ TEST_F(GdaxSellTest, AMarketBuyIsSoldAtWhatItsFillsCost) {
   gdax.Fill(unpriced);
   gdax.Override("/orders/" + unpriced,
                 testsupport::FakeResponse::Json(
-                    R"({"id": ")" + unpriced + R"(", "size": "2.00000000", "product_id": "ETH-EUR",)"
+                    R"({"id": ")" + unpriced +
+                    R"(", "size": "2.00000000", "product_id": "ETH-EUR",)"
                     R"( "side": "buy", "type": "market", "status": "done", "settled": true,)"
                     R"( "done_reason": "filled", "created_at": "2016-12-08T20:09:05.508883Z"})"));
   // The documented done message of a market order: no "price", no "remaining_size".
@@ -342,13 +349,15 @@ TEST_F(GdaxSellTest, AMarketBuyIsSoldAtWhatItsFillsCost) {
            R"(","sequence":90,"order_id":")" + order +
            R"(","reason":"filled","side":"buy","user_id":")" + kUser + R"("})";
   };
-  auto status = Sell({{{done(priced, "BTC-EUR"), done(unpriced, "ETH-EUR"), kHeartbeat, kHeartbeat}}});
+  auto status =
+      Sell({{{done(priced, "BTC-EUR"), done(unpriced, "ETH-EUR"), kHeartbeat, kHeartbeat}}});
   ExpectRanThrough(status);
   EXPECT_THAT(SellBodies(),
               ElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
                           R"("price":"6300","id":"","created_at":"0001-01-01T00:00:00Z"})"));
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/" + priced,
-                                           "POST /orders", "GET /orders/" + unpriced));
+  EXPECT_THAT(gdax.Requests(),
+              ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/" + priced,
+                          "POST /orders", "GET /orders/" + unpriced));
   const auto messages = rig.Notices("message");
   EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
                           [](const std::string& m) { return m.find("no price") != m.npos; }),
@@ -363,8 +372,9 @@ TEST_F(GdaxSellTest, AFailedLookupIsMadeAgainUntilTheBuyIsAnsweredOnce) {
   gdax.OverrideOnce("/orders/" + buy, testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
   auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
   ExpectRanThrough(status);
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/" + buy,
-                                           "GET /orders/" + buy, "POST /orders"));
+  EXPECT_THAT(gdax.Requests(),
+              ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/" + buy,
+                          "GET /orders/" + buy, "POST /orders"));
   EXPECT_THAT(rig.Notices("message"), Contains("Unavailable"));
   EXPECT_EQ(SellBodies().size(), 1u);
   EXPECT_THAT(gdax.Problems(), IsEmpty());
@@ -385,10 +395,10 @@ TEST_F(GdaxSellTest, AFailedSellIsPlacedOnceAtALaterTry) {
   auto status = Sell({{{Done(kUser, buy, "buy", "filled"), kHeartbeat, kHeartbeat}}});
   ExpectRanThrough(status);
   // Before placing it again, the loop looks whether it stands after all.
-  EXPECT_THAT(gdax.Requests(),
-              ElementsAre("GET /products", "GET /orders?status=open",
-                          "GET /orders?after=1&status=open", "GET /orders/" + buy, "POST /orders",
-                          "GET /orders?status=all", "POST /orders"));
+  EXPECT_THAT(
+      gdax.Requests(),
+      ElementsAre("GET /products", "GET /orders?status=open", "GET /orders?after=1&status=open",
+                  "GET /orders/" + buy, "POST /orders", "GET /orders?status=all", "POST /orders"));
   int sells = 0;
   for (const auto& order : gdax.OpenOrders()) sells += order.side == "sell" ? 1 : 0;
   EXPECT_EQ(sells, 1);
@@ -456,7 +466,7 @@ TEST_F(GdaxSellTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnection) {
   rig.before[1] = [&] {
     gdax.Fill(buy, "0.2");  // in two parts, one fill a page (trade ids 75 and 76)
     gdax.Fill(buy);
-    gdax.Fill(other, "1");  // half filled: nothing to sell yet
+    gdax.Fill(other, "1");     // half filled: nothing to sell yet
     gdax.Fill(canceled, "1");  // a quarter filled, then canceled: that quarter is owed
     gdax.Cancel(canceled);
   };
@@ -470,12 +480,12 @@ TEST_F(GdaxSellTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnection) {
   EXPECT_EQ(std::count(requests.begin(), requests.end(), secondPage), 2);
   EXPECT_THAT(requests, Contains("GET /fills?product_id=LTC-EUR"));
   for (const std::string& request : requests) EXPECT_THAT(request, Not(HasSubstr("BTC-USD")));
-  EXPECT_THAT(SellBodies(),
-              UnorderedElementsAre(
-                  R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
-                  R"("price":"6299.99","id":"","created_at":"0001-01-01T00:00:00Z"})",
-                  R"({"type":"limit","size":"1","side":"sell","product_id":"LTC-EUR",)"
-                  R"("price":"52.5","id":"","created_at":"0001-01-01T00:00:00Z"})"));
+  EXPECT_THAT(
+      SellBodies(),
+      UnorderedElementsAre(R"({"type":"limit","size":"0.5","side":"sell","product_id":"BTC-EUR",)"
+                           R"("price":"6299.99","id":"","created_at":"0001-01-01T00:00:00Z"})",
+                           R"({"type":"limit","size":"1","side":"sell","product_id":"LTC-EUR",)"
+                           R"("price":"52.5","id":"","created_at":"0001-01-01T00:00:00Z"})"));
   EXPECT_THAT(rig.log, HasSubstr("filled while the feed was down"));
   EXPECT_THAT(rig.log, HasSubstr("canceled while the feed was down"));
   EXPECT_THAT(gdax.Problems(), IsEmpty());
@@ -560,8 +570,9 @@ TEST_F(GdaxSellTest, TheSandboxUsesTheSandboxForEveryCall) {
   auto status = Sell({{{Done(kUser, buy, "buy", "filled")}}}, true);
   ExpectRanThrough(status);
   // The open orders fill a page, after which the next is empty.
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders?status=open",
-                                           "GET /orders?after=1&status=open", "GET /orders/" + buy, "POST /orders"));
+  EXPECT_THAT(gdax.Requests(),
+              ElementsAre("GET /products", "GET /orders?status=open",
+                          "GET /orders?after=1&status=open", "GET /orders/" + buy, "POST /orders"));
 }
 
 TEST_F(GdaxSellTest, EndsBeforeConnectingOnBadCredentials) {

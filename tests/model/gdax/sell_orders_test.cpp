@@ -116,10 +116,10 @@ TEST_F(GdaxSellOrdersTest, LookAtTheFillsStillToBeMadeKeepsTheBuysItCanList) {
 // was slow to show it, and then given up: it is not kept for ever.
 TEST_F(GdaxSellOrdersTest, ABuyGdaxDoesNotKnowIsGivenUpAfterAnHour) {
   testing::internal::CaptureStderr();
-  auto done = decoder.Decode(
-      R"({"type":"done","time":")" + std::string(kFilledAt) +
-      R"(","product_id":"BTC-EUR","sequence":10,"price":"6000.00","order_id":"o-9",)"
-      R"("reason":"filled","side":"buy","remaining_size":"0","user_id":"u"})");
+  auto done =
+      decoder.Decode(R"({"type":"done","time":")" + std::string(kFilledAt) +
+                     R"(","product_id":"BTC-EUR","sequence":10,"price":"6000.00","order_id":"o-9",)"
+                     R"("reason":"filled","side":"buy","remaining_size":"0","user_id":"u"})");
   ASSERT_TRUE(done) << done.error().message;
   orders->AnswerDone(*done);
   EXPECT_EQ(orders->Owed(), 1u);
