@@ -125,6 +125,47 @@ TEST_F(GdaxFeedTest, SendsTheUsersOrdersAndFillsAsTheSellLoopReadsThem) {
   EXPECT_EQ(decoder.Decode(*text)->Type, "heartbeat");
 }
 
+// A buy that fills in part and is then cancelled ends "done", reason "canceled", with what it
+// left; its order shows what it filled. (The venue fills a crossed order in two parts, one a step.)
+TEST_F(GdaxFeedTest, ABuyCancelledAfterAPartialFillEndsCanceledWithWhatItFilled) {
+  Subscribe(rig.Demo().secret);
+  EXPECT_EQ(Next().Type, "subscriptions");
+  const auto& demo = rig.Demo();
+  gdax::GdaxClient client(rig.RestUrl(), demo.secret, demo.key, demo.passphrase);
+  const double price =
+      std::floor(rig.On([&] { return rig.Venue().TickerOf("BTC-EUR").last; }) * 0.9);
+  gdax::GdaxOrder order;
+  order.Side = "buy";
+  order.ProductId = "BTC-EUR";
+  order.Size = 0.2;
+  order.Price = price;
+  auto placed = client.PostOrder(order);
+  ASSERT_TRUE(placed.has_value()) << placed.error().message;
+  EXPECT_EQ(Next().Type, "received");
+  EXPECT_EQ(Next().Type, "open");
+  // The price crosses it: its first part fills; then the user cancels it.
+  rig.On([&] { rig.Venue().SetPrice("BTC-EUR", price - 5, std::chrono::system_clock::now()); });
+  ASSERT_TRUE(client.DeleteOrder(placed->Id).has_value());
+  double matched = 0;
+  gdax::GdaxMessage message = Next();
+  while (message.Type == "match") {
+    matched += message.Size;
+    message = Next();
+  }
+  EXPECT_GT(matched, 0);
+  EXPECT_LT(matched, 0.2);
+  EXPECT_EQ(message.Type, "done");
+  EXPECT_EQ(message.Reason, "canceled");
+  EXPECT_EQ(message.OrderId, placed->Id);
+  EXPECT_NEAR(message.RemainingSize, 0.2 - matched, 1e-9);
+  auto done = client.FetchOrder(placed->Id);
+  ASSERT_TRUE(done.has_value()) << done.error().message;
+  EXPECT_EQ(done->Status, "done");
+  EXPECT_EQ(done->DoneReason, "canceled");
+  EXPECT_NEAR(done->FilledSize, matched, 1e-9);
+  EXPECT_NEAR(done->ExecutedValue, matched * price, 1e-6);
+}
+
 TEST_F(GdaxFeedTest, RefusesASubscriptionSignedWithTheWrongSecret) {
   Subscribe("c2VjcmV0");
   std::string raw;

@@ -14,10 +14,10 @@
 //
 // Messages sent while the feed was down are lost, so after a reconnection the user's fills since
 // the last message seen are read over REST (CatchUp), of the products the loop follows only, page
-// by page; a page that cannot be read is read again later, and the look goes on from there. Each filled buy is answered once, whichever
-// way it became known first: the engine remembers the buy orders it answered until no later look
-// at the fills can list them again (Forget), so a loop that runs for months holds only its last
-// hour or so.
+// by page; a page that cannot be read is read again later, and the look goes on from there. Each
+// done buy is answered once, whichever way it became known first: the engine remembers the buy
+// orders it answered until no later look at the fills can list them again (Forget), so a loop
+// that runs for months holds only its last hour or so.
 #pragma once
 
 #include <chrono>
