@@ -2,8 +2,6 @@
 // real socket: the signed subscription is accepted, the user's order shows as received and open,
 // a fill through the venue arrives as match and done, heartbeats come once switched on, and a
 // subscription signed with the wrong secret is refused and closed.
-#include "sim/gdax/feed.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include "gdax/feed_message.h"
 #include "gdax/feed_request.h"
 #include "net/websocket.h"
+#include "sim/gdax/feed.h"
 #include "sim/gdax_sim_rig.h"
 
 namespace {
