@@ -96,7 +96,7 @@ void FillToSell(benchmark::State& state, bool tls) {
       break;
     }
     report.UserMessage(text, false, message->Title());
-    orders.AnswerFill(*message);
+    orders.AnswerDone(*message);
   }
   std::int64_t sells = 0;
   for (const auto& order : gdax.Orders()) sells += order.side == "sell" ? 1 : 0;

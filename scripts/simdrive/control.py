@@ -1,5 +1,6 @@
 """The simulator's control server: GET /state (every venue's markets, orders, fills and
-balances) and POST /price (puts a market's price somewhere at once)."""
+balances) and POST /price (puts a market's price somewhere at once, and cancels orders by
+hand)."""
 
 import json
 import urllib.error
@@ -32,11 +33,13 @@ def get_state(base, timeout=10.0):
         raise ControlError("GET /state: not JSON: %r" % text[:200]) from None
 
 
-def set_price(base, exchange, market, price, timeout=10.0):
+def set_price(base, exchange, market, price, timeout=10.0, cancel=()):
     """Puts the price of `market` (the venue's key, "BTC-EUR") of `exchange` at `price` and fills
-    what that crosses."""
-    body = urllib.parse.urlencode({"exchange": exchange, "market": market,
-                                   "price": repr(float(price))})
+    what that crosses; then cancels the orders of `cancel` (venue ids) as the user does by hand,
+    before a crossed one fills its next part."""
+    fields = [("exchange", exchange), ("market", market), ("price", repr(float(price)))]
+    fields += [("cancel", str(order)) for order in cancel]
+    body = urllib.parse.urlencode(fields)
     request = urllib.request.Request(
         base.rstrip("/") + "/price", data=body.encode(),
         headers={"Content-Type": "application/x-www-form-urlencoded"}, method="POST")

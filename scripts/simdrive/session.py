@@ -80,8 +80,8 @@ class Session:
         """This exchange's records in the simulator now."""
         return records.venue(control.get_state(self.sim.control), self.exchange)
 
-    def set_price(self, key, price):
-        control.set_price(self.sim.control, self.exchange, key, price)
+    def set_price(self, key, price, cancel=()):
+        control.set_price(self.sim.control, self.exchange, key, price, cancel=cancel)
 
     def markets(self):
         """[(bot's market name, simulator's key)] of the markets the bot lists, in its order."""

@@ -109,6 +109,9 @@ class GdaxPager {
   GdaxPager(GdaxClient& client, std::string path, Query query, Decode decode)
       : client_(&client), path_(std::move(path)), query_(std::move(query)), decode_(decode) {}
 
+  // Starts the walk at the page after the cursor `after` (a CB-AFTER of an earlier walk), as a
+  // walk resumed where it stopped.
+  void StartAfter(std::string after) { after_ = std::move(after); }
   // True until the walk has ended.
   bool More() const { return more_; }
   const std::string& Before() const { return before_; }

@@ -13,13 +13,13 @@ const std::vector<std::string>& FeedProducts() {
 
 net::Result<GdaxSubscribePrivate> NewGdaxSubscribePrivate(
     std::string_view secret, std::string_view key, std::string_view passphrase,
-    std::chrono::system_clock::time_point now) {
+    std::chrono::system_clock::time_point now, const std::vector<std::string>& products) {
   GdaxSubscribePrivate subscribe;
   subscribe.Timestamp = Timestamp(now);
   auto signature =
       gdaxGenerateSignature(SignedText(subscribe.Timestamp, "GET", "/users/self", ""), secret);
   if (!signature) return net::Fail(signature.error());
-  subscribe.Subscribe.ProductIDs = FeedProducts();
+  subscribe.Subscribe.ProductIDs = products;
   subscribe.Signature = std::move(*signature);
   subscribe.Key = key;
   subscribe.Passphrase = passphrase;

@@ -26,14 +26,15 @@ struct GdaxSubscribePrivate {
   std::string Timestamp;   // "timestamp", whole seconds since 1970 as decimal digits
 };
 
-// The products whose messages the sell loop follows, in the order they are asked for.
+// The five products a subscription names when it is given none: GDAX's markets of 2018.
 const std::vector<std::string>& FeedProducts();
 
-// The signed subscription at time `now` for FeedProducts(). Fails with kBadSecret (which never
-// shows the secret) when `secret` is not standard Base64.
+// The signed subscription at time `now` for `products`. Fails with kBadSecret (which never shows
+// the secret) when `secret` is not standard Base64.
 net::Result<GdaxSubscribePrivate> NewGdaxSubscribePrivate(
     std::string_view secret, std::string_view key, std::string_view passphrase,
-    std::chrono::system_clock::time_point now);
+    std::chrono::system_clock::time_point now,
+    const std::vector<std::string>& products = FeedProducts());
 
 // {"type":"subscribe","product_ids":[...],"signature":...,"key":...,"passphrase":...,
 // "timestamp":...}

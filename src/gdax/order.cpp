@@ -50,6 +50,10 @@ net::Status ReadOrder(simdjson::dom::element element, GdaxOrder& order) {
       net::decode::Store(status, Text(value, key), order.DoneReason);
     } else if (key == "created_at") {
       net::decode::Store(status, fields::Time(value, key), order.CreatedAt);
+    } else if (key == "filled_size") {
+      net::decode::Store(status, QuotedFloat(value, key), order.FilledSize);
+    } else if (key == "executed_value") {
+      net::decode::Store(status, QuotedFloat(value, key), order.ExecutedValue);
     }
     if (!status) return status;
   }

@@ -29,6 +29,9 @@ struct GdaxOrder {
   bool Settled = false;     // "settled"
   std::string DoneReason;   // "done_reason"
   GdaxTime CreatedAt;       // "created_at"
+  // Read from GDAX's replies only, never written:
+  double FilledSize = 0;     // "filled_size", what the order has filled so far
+  double ExecutedValue = 0;  // "executed_value", what those fills cost in the quote currency
 };
 
 // One order from a reply body, or the decoder's message, ": " and the body. Members that are

@@ -165,7 +165,25 @@ Response ControlApi::SetPrice(const Request& request) {
     return Error("invalid price: " + priceText);
   }
 
+  std::vector<std::uint64_t> cancels;
+  for (const auto& [name, value] : form) {
+    if (name != "cancel") continue;
+    std::uint64_t id = 0;
+    const char* last = value.data() + value.size();
+    const auto [idEnd, idFault] = std::from_chars(value.data(), last, id);
+    if (value.empty() || idFault != std::errc() || idEnd != last) {
+      return Error("invalid order id: " + value);
+    }
+    cancels.push_back(id);
+  }
+
   venue->SetPrice(market, price, Clock::now());
+  // In the same turn, so no step fills the rest first; an order done already stays as it is.
+  for (const std::uint64_t id : cancels) {
+    if (venue->Cancel(id)) {
+      log_.Write(venue->Exchange(), "cancelled by hand", {{"order", std::to_string(id)}});
+    }
+  }
   const std::string shown = FormatFixed(venue->TickerOf(market).last, terms->priceDecimals);
   log_.Write(venue->Exchange(), "price", {{"market", market}, {"price", shown}});
   return Response::Json("{\"exchange\":" + net::json::Quote(venue->Exchange()) +

@@ -5,6 +5,8 @@
 //                 balances, orders and fills (newest first) and every Pushover notice
 //   POST /price  form (or query) exchange=Bitstamp&market=BTC-EUR&price=9000: puts that
 //                 market's price there at once (Venue::SetPrice) and fills what it crosses;
+//                 each cancel=<order id> given is then cancelled as the user does by hand, before
+//                 a crossed order's next part fills (a buy filled in part, then cancelled);
 //                 {"exchange":...,"market":...,"price":...} or 400 {"error":"..."}
 #pragma once
 

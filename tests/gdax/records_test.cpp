@@ -235,6 +235,9 @@ TEST(DecodeOrder, ReadsTheDocumentedOrderReplies) {
   EXPECT_EQ(done->Funds, 9.97506234);
   EXPECT_EQ(done->DoneReason, "filled");
   EXPECT_TRUE(done->Settled);
+  // What it filled and what that cost give the price it was bought at.
+  EXPECT_EQ(done->FilledSize, 0.01291771);
+  EXPECT_EQ(done->ExecutedValue, 9.975055662);
 }
 
 TEST(DecodeOrder, RefusesAnOrderWithoutIdOrWithAMemberOfTheWrongForm) {

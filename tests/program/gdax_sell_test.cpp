@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "net/json_writer.h"
 #include "support/build_paths.h"
@@ -17,6 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr const char* kSecret = "c2VjcmV0";
 constexpr const char* kKey = "k3yQ7wXe2e9Lp";
@@ -44,14 +48,29 @@ TEST(GdaxSellProgram, ListensToTheFeedAndAnswersAFilledBuyWithOneSell) {
   options.terminal = true;
   // Secret, key, passphrase, user ID; no Pushover application key.
   options.typed = {kSecret, kKey, kPassphrase, kUser, ""};
-  const testsupport::ChildResult result = testsupport::RunChild(testsupport::BotProgram(), options);
+  testsupport::Child child(testsupport::BotProgram(), options);
+  for (std::size_t i = 0; i < options.typed.size(); ++i) {
+    ASSERT_TRUE(child.WaitFor(testsupport::Stream::Terminal, "Please enter your ",
+                              static_cast<int>(i) + 1));
+    ASSERT_TRUE(child.WaitForEchoOff());
+    child.Type(options.typed[i] + "\n");
+  }
+  // The feed's normal close is a loss like any other: reported, and the loop goes on until the
+  // user stops it.
+  ASSERT_TRUE(child.WaitFor(testsupport::Stream::Err, "closed by the peer with status 1000"));
+  child.Signal(SIGINT);
+  const testsupport::ChildResult result = child.Wait();
 
   ASSERT_FALSE(result.timedOut);
-  // The feed's normal close ends the loop with its error.
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.err, HasSubstr("closed by the peer with status 1000"));
-  EXPECT_EQ(result.out, "Listening to " + feed.Url("/feed") + "...\n" + done + "\n");
-  EXPECT_THAT(gdax.Requests(), ElementsAre("GET /products", "GET /orders/" + buy, "POST /orders"));
+  EXPECT_EQ(result.signal, SIGINT);
+  EXPECT_THAT(result.out, StartsWith("Listening to " + feed.Url("/feed") + "...\n" + done + "\n"));
+  const auto requests = gdax.Requests();
+  ASSERT_GE(requests.size(), 4u);
+  // The open orders tell which products to follow.
+  EXPECT_THAT(std::vector(requests.begin(), requests.begin() + 4),
+              ElementsAre("GET /products", "GET /orders?status=open", "GET /orders/" + buy,
+                          "POST /orders"));
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "POST /orders"), 1);
   EXPECT_THAT(gdax.Problems(), IsEmpty());
   for (const char* secret : {kSecret, kKey, kPassphrase}) {
     EXPECT_THAT(result.out + result.err + result.terminal, Not(HasSubstr(secret)));

@@ -126,6 +126,9 @@ TEST_F(Control, RefusesWhatItCannotDo) {
        400,
        "invalid price: 1e999"},
       {{"POST", "/price", {}, "exchange=Bitstamp&market=BTC-EUR"}, 400, "invalid price: "},
+      {{"POST", "/price", {}, "exchange=Bitstamp&market=BTC-EUR&price=1&cancel=x7"},
+       400,
+       "invalid order id: x7"},
       {{"GET", "/price?exchange=Bitstamp&market=BTC-EUR&price=1"},
        404,
        "unknown request: GET /price"},
@@ -141,6 +144,28 @@ TEST_F(Control, RefusesWhatItCannotDo) {
   EXPECT_EQ(control.Handle({"POST", "/price?exchange=Bitstamp&market=BTC-EUR&price=9500"}).status,
             200u);
   EXPECT_EQ(venue.TickerOf("BTC-EUR").last, 9500);
+}
+
+// A price that crosses a buy fills its first part; the buy cancelled in the same request, as the
+// user does by hand, keeps that part and no more.
+TEST_F(Control, CancelsByHandAfterThePriceFilledAPart) {
+  sim::EventLog memoryLog(logFile);
+  sim::ControlApi control({&venue}, nullptr, memoryLog);
+  auto placed = venue.Place("BTC-EUR", sim::Side::buy, 9000, 0.2);
+  ASSERT_TRUE(placed.has_value());
+  const std::string id = std::to_string(placed->id);
+  EXPECT_EQ(
+      control
+          .Handle(
+              {"POST", "/price", {}, "exchange=Bitstamp&market=BTC-EUR&price=8900&cancel=" + id})
+          .status,
+      200u);
+  const sim::Order* order = venue.FindOrder(placed->id);
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->status, sim::Status::cancelled);
+  EXPECT_GT(order->filled, 0);
+  EXPECT_LT(order->filled, 0.2);
+  EXPECT_NE(Log().find("cancelled by hand"), std::string::npos);
 }
 
 }  // namespace

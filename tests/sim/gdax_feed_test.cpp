@@ -2,8 +2,6 @@
 // real socket: the signed subscription is accepted, the user's order shows as received and open,
 // a fill through the venue arrives as match and done, heartbeats come once switched on, and a
 // subscription signed with the wrong secret is refused and closed.
-#include "sim/gdax/feed.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +14,7 @@
 #include "gdax/feed_message.h"
 #include "gdax/feed_request.h"
 #include "net/websocket.h"
+#include "sim/gdax/feed.h"
 #include "sim/gdax_sim_rig.h"
 
 namespace {
@@ -125,6 +124,47 @@ TEST_F(GdaxFeedTest, SendsTheUsersOrdersAndFillsAsTheSellLoopReadsThem) {
   EXPECT_EQ(decoder.Decode(*text)->Type, "heartbeat");
 }
 
+// A buy that fills in part and is then cancelled ends "done", reason "canceled", with what it
+// left; its order shows what it filled. (The venue fills a crossed order in two parts, one a step.)
+TEST_F(GdaxFeedTest, ABuyCancelledAfterAPartialFillEndsCanceledWithWhatItFilled) {
+  Subscribe(rig.Demo().secret);
+  EXPECT_EQ(Next().Type, "subscriptions");
+  const auto& demo = rig.Demo();
+  gdax::GdaxClient client(rig.RestUrl(), demo.secret, demo.key, demo.passphrase);
+  const double price =
+      std::floor(rig.On([&] { return rig.Venue().TickerOf("BTC-EUR").last; }) * 0.9);
+  gdax::GdaxOrder order;
+  order.Side = "buy";
+  order.ProductId = "BTC-EUR";
+  order.Size = 0.2;
+  order.Price = price;
+  auto placed = client.PostOrder(order);
+  ASSERT_TRUE(placed.has_value()) << placed.error().message;
+  EXPECT_EQ(Next().Type, "received");
+  EXPECT_EQ(Next().Type, "open");
+  // The price crosses it: its first part fills; then the user cancels it.
+  rig.On([&] { rig.Venue().SetPrice("BTC-EUR", price - 5, std::chrono::system_clock::now()); });
+  ASSERT_TRUE(client.DeleteOrder(placed->Id).has_value());
+  double matched = 0;
+  gdax::GdaxMessage message = Next();
+  while (message.Type == "match") {
+    matched += message.Size;
+    message = Next();
+  }
+  EXPECT_GT(matched, 0);
+  EXPECT_LT(matched, 0.2);
+  EXPECT_EQ(message.Type, "done");
+  EXPECT_EQ(message.Reason, "canceled");
+  EXPECT_EQ(message.OrderId, placed->Id);
+  EXPECT_NEAR(message.RemainingSize, 0.2 - matched, 1e-9);
+  auto done = client.FetchOrder(placed->Id);
+  ASSERT_TRUE(done.has_value()) << done.error().message;
+  EXPECT_EQ(done->Status, "done");
+  EXPECT_EQ(done->DoneReason, "canceled");
+  EXPECT_NEAR(done->FilledSize, matched, 1e-9);
+  EXPECT_NEAR(done->ExecutedValue, matched * price, 1e-6);
+}
+
 TEST_F(GdaxFeedTest, RefusesASubscriptionSignedWithTheWrongSecret) {
   Subscribe("c2VjcmV0");
   std::string raw;
@@ -152,6 +192,51 @@ TEST(GdaxFeedFaults, DropsConnectionsNowAndThenWithTheFaultFlag) {
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(read.error().closeCode, net::kCloseAbnormal);
   EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"dropped")"));
+}
+
+TEST(GdaxFeedFaults, LosesAMessageNowAndThenLeavingAGapInItsSequence) {
+  simtest::GdaxSimRig rig(1.0);
+  net::WebSocket socket({.readTimeout = std::chrono::seconds(10)});
+  ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
+  ASSERT_TRUE(socket.Send(R"({"type":"subscribe","product_ids":["BTC-EUR"]})").has_value());
+  ASSERT_TRUE(socket.Read().has_value());  // the subscriptions
+  constexpr int kEvents = 200;
+  rig.On([&] {
+    sim::Event event;
+    event.order.market = "BTC-EUR";
+    event.order.price = 6000;
+    event.order.amount = 0.1;
+    for (int i = 0; i < kEvents; ++i) {
+      event.order.id = static_cast<std::uint64_t>(i + 1);
+      rig.Api().Feed().Publish(event);
+    }
+  });
+  // The last message is numbered as if none were lost, so the numbers read show the gaps.
+  gdax::GdaxMessageDecoder decoder;
+  std::vector<std::int64_t> sequences;
+  rig.On([&] {
+    sim::Event last;
+    last.order.market = "BTC-EUR";
+    last.order.id = 1000;
+    last.kind = sim::Event::Kind::done;
+    for (int i = 0; i < 20; ++i) rig.Api().Feed().Publish(last);
+  });
+  for (;;) {
+    auto text = socket.Read();
+    ASSERT_TRUE(text.has_value()) << text.error().error.message;
+    auto message = decoder.Decode(*text);
+    ASSERT_TRUE(message.has_value());
+    sequences.push_back(message->Sequence);
+    if (message->Type == "done") break;
+  }
+  int gaps = 0;
+  for (std::size_t i = 1; i < sequences.size(); ++i) {
+    EXPECT_GT(sequences[i], sequences[i - 1]);
+    gaps += sequences[i] > sequences[i - 1] + 1 ? 1 : 0;
+  }
+  EXPECT_GT(gaps, 0);
+  EXPECT_LT(sequences.size(), static_cast<std::size_t>(kEvents + 20));
+  EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"message lost")"));
 }
 
 }  // namespace

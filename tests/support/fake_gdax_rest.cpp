@@ -68,14 +68,18 @@ std::vector<std::string> Segments(std::string_view path) {
 }
 
 std::string OrderJson(const FakeGdaxRest::Order& order) {
-  std::string json =
-      R"({"id": ")" + order.id + R"(", "price": ")" + order.price + R"(", "size": ")" + order.size +
-      R"(", "product_id": ")" + order.product + R"(", "side": ")" + order.side +
-      R"(", "stp": "dc", "type": "limit", "time_in_force": "GTC",)"
-      R"( "post_only": false, "created_at": ")" +
-      kCreatedAt + R"(", "fill_fees": "0.0000000000000000", "filled_size": ")" + order.filled +
-      R"(", "executed_value": "0.0000000000000000", "status": ")" + order.status +
-      R"(", "settled": )" + (order.status == "done" ? "true" : "false");
+  // A market order has no limit price, and no time in force.
+  const bool market = order.type == "market";
+  std::string json = R"({"id": ")" + order.id + (market ? "" : R"(", "price": ")" + order.price) +
+                     R"(", "size": ")" + order.size + R"(", "product_id": ")" + order.product +
+                     R"(", "side": ")" + order.side + R"(", "stp": "dc", "type": ")" + order.type +
+                     (market ? R"(",)" : R"(", "time_in_force": "GTC",)") +
+                     R"( "post_only": false, "created_at": ")" + kCreatedAt +
+                     R"(", "fill_fees": "0.0000000000000000", "filled_size": ")" + order.filled +
+                     R"(", "executed_value": ")" +
+                     Fixed(Number(order.price) * Number(order.filled), 16) + R"(", "status": ")" +
+                     order.status + R"(", "settled": )" +
+                     (order.status == "done" ? "true" : "false");
   if (!order.doneReason.empty()) {
     json +=
         R"(, "done_at": "2016-12-08T20:09:05.527Z", "done_reason": ")" + order.doneReason + R"(")";
@@ -113,7 +117,8 @@ std::map<std::string, std::string> QueryOf(const std::string& target) {
 FakeGdaxRest::FakeGdaxRest(Credentials credentials, std::optional<TlsIdentity> tls)
     : credentials_(std::move(credentials)),
       products_(kProducts),
-      server_(*this, [this](const FakeRequest& request) { return Handle(request); }, std::move(tls)) {}
+      server_(
+          *this, [this](const FakeRequest& request) { return Handle(request); }, std::move(tls)) {}
 
 std::string FakeGdaxRest::BaseUrl() const {
   return server_.BaseUrl();
@@ -147,6 +152,26 @@ std::string FakeGdaxRest::AddOrder(const std::string& product, const std::string
                 static_cast<unsigned long long>(nextOrder_++));
   orders_.push_back(Order{id, product, side, std::move(price), std::move(size)});
   return id;
+}
+
+std::string FakeGdaxRest::AddMarketOrder(const std::string& product, const std::string& side,
+                                         std::string price, std::string size) {
+  const std::string id = AddOrder(product, side, std::move(price), std::move(size));
+  std::lock_guard lock(mutex_);
+  FindOrder(id)->type = "market";
+  return id;
+}
+
+void FakeGdaxRest::Cancel(const std::string& id, bool forget) {
+  std::lock_guard lock(mutex_);
+  Order* order = FindOrder(id);
+  if (order == nullptr || order->status != "open") return;
+  if (forget) {
+    std::erase_if(orders_, [&](const Order& o) { return o.id == id; });
+    return;
+  }
+  order->status = "done";
+  order->doneReason = "canceled";
 }
 
 std::vector<FakeGdaxRest::Order> FakeGdaxRest::Orders() const {
@@ -218,8 +243,8 @@ FakeResponse FakeGdaxRest::Handle(const FakeRequest& request) {
   const Call call{request.method, request.target, request.body,
                   request.Header("CB-ACCESS-TIMESTAMP"), request.Header("CB-ACCESS-KEY")};
   return Serve(
-      {request.method + " " + path, path}, request.method + " " + request.target, call,
-      [&] { return Check(request, path); },
+      {request.method + " " + request.target, request.method + " " + path, path},
+      request.method + " " + request.target, call, [&] { return Check(request, path); },
       [](const std::string& problem) { return ErrorReply(400, problem); },
       [&] { return Answer(request, path, QueryOf(request.target)); });
 }

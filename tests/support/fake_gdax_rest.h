@@ -60,6 +60,7 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
     std::string filled = "0.00000000";
     std::string status = "open";  // "open" or "done"
     std::string doneReason;       // "filled" or "canceled" once done
+    std::string type = "limit";   // "limit", or "market", whose replies show no price
   };
 
   using Call = FakeGdaxCall;
@@ -88,6 +89,12 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
   // the same way.
   std::string AddOrder(const std::string& product, const std::string& side, std::string price,
                        std::string size);
+  // Adds an open market order that fills at `price`, and returns its id.
+  std::string AddMarketOrder(const std::string& product, const std::string& side, std::string price,
+                             std::string size);
+  // Cancels the open order `id` as DELETE /orders/<id> does; with `forget`, as GDAX does with a
+  // canceled order that never filled, it is gone (its lookup is "NotFound").
+  void Cancel(const std::string& id, bool forget = false);
   // Every order the fake knows, open and done, in the order they were added.
   std::vector<Order> Orders() const;
   // The open ones.
@@ -100,7 +107,8 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
   void SetPageSize(std::size_t size);
 
   // --- Scripting: ScriptedFake's. A route is a path without its query ("/orders"), for every
-  // method, or a method and a path ("POST /orders"), which comes first.
+  // method, or a method and a path ("POST /orders"), which comes first, or a method and a path
+  // with its query as sent ("GET /fills?after=76&product_id=BTC-EUR"), first of all.
   // {"message": <message>} with `status`, as GDAX refuses requests.
   static FakeResponse ErrorReply(unsigned status, const std::string& message);
 

@@ -15,7 +15,8 @@ Every message received is printed as "RECV <connection> <message>", so a test ca
 client sent. A scenario is a JSON list with one entry per connection, in order of arrival:
   {"expect": 2, "send": ["...", ...], "then": "drop" | "close" | "silent", "code": 1000}
 The server waits for `expect` messages, sends the messages of `send` and then closes the TCP
-connection, sends a close frame of status `code`, or stays silent. Connections beyond the list
+connection, sends a close frame of status `code`, or stays silent (printing what it receives).
+Connections beyond the list
 are closed with status 1000.
 """
 
@@ -57,7 +58,9 @@ async def feed(ws, number, scenario):
     elif then == "close":
         await ws.close(step.get("code", 1000), "scenario")
     else:
-        await ws.wait_closed()
+        # Silent, but what the client sends later (a further subscription) is still seen.
+        while True:
+            await receive(ws, number)
 
 
 async def serve(ws, scenario):

@@ -8,11 +8,13 @@
 namespace model {
 
 GdaxFeedLoop::GdaxFeedLoop(std::string feedUrl, GdaxFeedCredentials credentials,
-                           net::WebSocket& socket, GdaxSellOrders& orders, GdaxSellReport& report,
-                           net::Clock& clock, const net::StopToken& stop, GdaxFeedTiming timing)
+                           net::WebSocket& socket, GdaxFollowed& followed, GdaxSellOrders& orders,
+                           GdaxSellReport& report, net::Clock& clock, const net::StopToken& stop,
+                           GdaxFeedTiming timing)
     : feedUrl_(std::move(feedUrl)),
       credentials_(std::move(credentials)),
       socket_(socket),
+      followed_(followed),
       orders_(orders),
       report_(report),
       clock_(clock),
@@ -63,19 +65,20 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
     report_.Error(error);
     return {true, {}};
   };
+  // Buys may have been placed on other products meanwhile; a failed look leaves the products
+  // known so far.
+  (void)followed_.Look();
+  // A new connection numbers anew; what came between is read by the catch-up below.
+  sequences_.clear();
   if (auto opened = socket_.Open(feedUrl_); !opened) return failed(opened.error());
-  auto subscribe = gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
-                                                 credentials_.passphrase, clock_.Now());
-  if (!subscribe) return {false, net::Fail(subscribe.error())};
-  if (auto sent = socket_.Send(gdax::EncodeSubscribePrivate(*subscribe)); !sent) {
-    return failed(sent.error());
-  }
+  // (The secret was checked before the loop began, so signing it cannot fail here.)
+  if (auto sent = Subscribe(followed_.Products()); !sent) return failed(sent.error());
   report_.Listening(feedUrl_);
   if (auto sent = socket_.Send(gdax::EncodeToggle({"heartbeat", true})); !sent) {
     return failed(sent.error());
   }
   // What was filled while the feed was down; the messages that come meanwhile wait unread.
-  if (!first) orders_.CatchUp(CatchUpSince());
+  if (!first) orders_.CatchUp(CatchUpSince(), followed_.Products());
   orders_.RetryDue();
   return Listen();
 }
@@ -84,36 +87,92 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
   for (;;) {
     auto text = socket_.Read();
     if (!text) {
-      const net::WebSocketReadError& failure = text.error();
       if (stop_.Requested()) return {false, {}};
-      if (failure.closeCode == 0 || failure.closeCode == net::kCloseNormal) {
-        report_.ErrorNotice(failure.error);
-        return {false, net::Fail(failure.error)};
-      }
-      report_.Error(failure.error);
+      report_.Error(text.error().error);
       return {true, {}};
     }
     auto message = decoder_.Decode(*text);
     if (!message) {
+      // A feed that sends what the loop cannot read may have changed under it, or garbled one
+      // message: either way the user hears of it, and a fresh connection (with a look at what
+      // was filled meanwhile) loses nothing.
+      report_.Error(message.error());
       (void)socket_.Close(net::kCloseNormal);
-      return {false, net::Fail(message.error())};
+      return {true, {}};
     }
     if (!message->Time.IsZero()) {
       lastSeen_ = message->Time.Time;
       if (!firstSeen_) firstSeen_ = lastSeen_;
     }
+    CheckSequence(*message);
     Handle(*message, *text);
+    if (followed_.Due()) {
+      if (auto sent = FollowNew(); !sent) {
+        report_.Error(sent.error());
+        return {true, {}};
+      }
+    }
     orders_.RetryDue();
     orders_.Forget(CatchUpSince());
   }
 }
 
+void GdaxFeedLoop::CheckSequence(const gdax::GdaxMessage& message) {
+  if (message.Sequence <= 0 || message.ProductId.empty()) return;
+  const auto [last, first] = sequences_.try_emplace(message.ProductId, message.Sequence);
+  if (first) return;
+  // A heartbeat repeats the number of the last message; any other message takes the next one.
+  const bool heartbeat = gdax::NewGdaxMsgType(message.Type) == gdax::GdaxMsgType::Heartbeat;
+  const std::int64_t expected = heartbeat ? last->second : last->second + 1;
+  const std::int64_t before = last->second;
+  // Late or repeated messages do not move the number back.
+  last->second = std::max(last->second, message.Sequence);
+  if (message.Sequence <= expected) return;
+  report_.Log("GDAX feed messages of " + message.ProductId + " were lost (sequence " +
+              std::to_string(before) + " to " + std::to_string(message.Sequence) +
+              "); its fills are read over REST");
+  orders_.CatchUp(CatchUpSince(), {message.ProductId});
+}
+
+net::Status GdaxFeedLoop::Subscribe(const std::vector<std::string>& products) {
+  auto subscribe = gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
+                                                 credentials_.passphrase, clock_.Now(), products);
+  if (!subscribe) return net::Fail(subscribe.error());
+  return socket_.Send(gdax::EncodeSubscribePrivate(*subscribe));
+}
+
+net::Status GdaxFeedLoop::FollowNew() {
+  const std::vector<std::string> added = followed_.Look();
+  if (added.empty()) return {};
+  // GDAX adds the products of a further subscription to those of the connection.
+  if (auto sent = Subscribe(added); !sent) return sent;
+  // A buy there may have filled before the feed named its product.
+  orders_.CatchUp(CatchUpSince(), added);
+  return {};
+}
+
 void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw) {
   if (message.UserId != credentials_.userId) {
-    // The feed's own errors name no user; the subscription's failure (a wrong key, say) would
-    // otherwise leave the loop listening to nothing without a word.
+    // The user's own order under another user id: the id typed is wrong, and every message of
+    // the user would be passed over without a word. Told once.
+    if (!message.UserId.empty() && !toldOfUserId_) {
+      for (const std::string* id :
+           {&message.OrderId, &message.MakerOrderId, &message.TakerOrderId}) {
+        if (id->empty() || !followed_.KnowsOrder(*id)) continue;
+        toldOfUserId_ = true;
+        report_.Error(net::Error{"GDAX feed message of your order " + *id + " names user id " +
+                                 message.UserId + ", not the GDAX user ID typed (" +
+                                 credentials_.userId +
+                                 "): its messages are passed over; is the user ID right?"});
+        break;
+      }
+    }
+    // The feed's own errors name no user; a refused subscription (a wrong key, a product GDAX
+    // does not list) would otherwise leave the loop listening to nothing without a word.
     if (message.UserId.empty() && message.Type == "error") {
-      report_.Log("GDAX feed error: " + message.Message);
+      std::string text = "GDAX feed error: " + message.Message;
+      if (!message.Reason.empty()) text += " (" + message.Reason + ")";
+      report_.Error(net::Error{text});
     }
     return;
   }
@@ -123,9 +182,10 @@ void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw
                            type != gdax::GdaxMsgType::Match &&
                            gdax::CanNotify(type, report_.Level(), message.Side, reason);
   report_.UserMessage(raw, worthNotice, message.Title());
-  if (type == gdax::GdaxMsgType::Done && reason == gdax::GdaxMsgReason::Filled &&
-      message.Side == "buy") {
-    orders_.AnswerFill(message);
+  // A buy canceled after filling in part (by the ladder or by hand) is owed a sell for that part.
+  if (type == gdax::GdaxMsgType::Done && message.Side == "buy" &&
+      (reason == gdax::GdaxMsgReason::Filled || reason == gdax::GdaxMsgReason::Canceled)) {
+    orders_.AnswerDone(message);
   }
 }
 

@@ -1,29 +1,43 @@
-// The GDAX sell loop: follows the user's messages on GDAX's WebSocket feed and answers each
-// filled limit buy at once with a limit sell order (sell_orders.h).
+// The GDAX sell loop: follows the user's messages on GDAX's WebSocket feed and answers each buy
+// that is done, filled or canceled after filling in part, at once with a limit sell order of what
+// it filled (sell_orders.h).
 //
-// One connection: open, send the signed subscription, print "Listening to <feed>...", switch the
-// heartbeat on, then read message after message. A read that fails with the peer's close status
-// 1000 ends the loop with that error, as does any failure that is not a close (a protocol
-// violation, an undecodable message). Every other close, a connection lost without a close
-// frame, and one that stays silent for the quiet limit (heartbeats come every second) count as
-// abnormal: the loop connects again. The first reconnection after a connection that held is at
+// One connection: look at the user's open orders for the products to follow (sell_follow.h),
+// open, send the signed subscription to them, print "Listening to <feed>...", switch the
+// heartbeat on, then read message after message. Every way a connection ends is a loss that the
+// loop recovers from by connecting again: a close by the peer whatever its status (1000
+// included: the feed's end of a session is not the user's), a connection lost without a close
+// frame, one that stays silent for the quiet limit (heartbeats come every second), a protocol
+// violation, and a message that cannot be read (a member of an unexpected form), which is
+// reported and the connection closed. The first reconnection after a connection that held is at
 // once; after each connection that ended (or could not be made) within the hold time the pause
 // grows, from the first pause doubling up to the longest, so a peer that keeps closing is not
 // hammered. Opening the very first connection must succeed, or the loop ends with its error.
+// While it listens, the loop looks at the open orders again every follow period and subscribes to
+// each product it finds new. An error message of the feed itself (a subscription it refused) is
+// reported to the user, and so, once, is a message of one of the user's open orders (as the last
+// look listed them) that names another user id: the id typed is then wrong.
 // Pauses run on the injectable clock, and the stop token ends the loop between two steps.
 //
+// The feed numbers the messages of each product ("sequence"), and a heartbeat carries the number
+// of its product's last message: a number that skips one means messages were dropped while the
+// connection stayed up, and the fills of that product are read over REST as after a
+// reconnection.
+//
 // Messages sent while the feed was down are lost. After every reconnection, before reading on,
-// the loop has the user's fills read over REST, from a minute before the time of the last message
-// seen (GDAX's time) but never from before the first one, and each filled buy among them that
-// was not answered yet is answered (GdaxSellOrders::CatchUp).
+// the loop has the user's fills of the followed products read over REST, from a minute before the
+// time of the last message seen (GDAX's time) but never from before the first one, and each done
+// buy among them that was not answered yet is answered (GdaxSellOrders::CatchUp).
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "gdax/feed_message.h"
+#include "model/gdax/sell_follow.h"
 #include "model/gdax/sell_orders.h"
 #include "model/gdax/sell_report.h"
 #include "net/clock.h"
@@ -39,7 +53,8 @@ struct GdaxFeedTiming {
   std::chrono::milliseconds holdTime{30'000};    // a connection open this long has held
   std::chrono::milliseconds firstPause{1'000};   // before reconnecting after a quick failure
   std::chrono::milliseconds longestPause{60'000};
-  std::chrono::milliseconds retryPeriod{30'000};  // first wait before an owed sell is retried
+  std::chrono::milliseconds retryPeriod{30'000};   // first wait before an owed sell is retried
+  std::chrono::milliseconds followPeriod{60'000};  // between two looks at the open orders
 };
 
 struct GdaxFeedCredentials {
@@ -53,8 +68,8 @@ class GdaxFeedLoop {
  public:
   // Everything passed must outlive the loop. `socket` carries the time limits and the stop.
   GdaxFeedLoop(std::string feedUrl, GdaxFeedCredentials credentials, net::WebSocket& socket,
-               GdaxSellOrders& orders, GdaxSellReport& report, net::Clock& clock,
-               const net::StopToken& stop, GdaxFeedTiming timing);
+               GdaxFollowed& followed, GdaxSellOrders& orders, GdaxSellReport& report,
+               net::Clock& clock, const net::StopToken& stop, GdaxFeedTiming timing);
 
   // Runs until an error ends it (returned) or the stop is asked for (nothing returned).
   net::Status Run();
@@ -68,14 +83,23 @@ class GdaxFeedLoop {
 
   Ending Connection(bool first);
   Ending Listen();
+  // Sends the signed subscription to `products`.
+  net::Status Subscribe(const std::vector<std::string>& products);
+  // Looks at the open orders and subscribes to the products it finds new, after which what was
+  // filled there before is read over REST; fails when the subscription could not be sent.
+  net::Status FollowNew();
   void Handle(const gdax::GdaxMessage& message, std::string_view raw);
   std::chrono::milliseconds Pause(int quickFailures) const;
   // Where the look at the fills after a reconnection starts.
   net::Clock::TimePoint CatchUpSince() const;
+  // Notes the sequence number of `message`; reads the fills of its product when messages before
+  // it were dropped.
+  void CheckSequence(const gdax::GdaxMessage& message);
 
   std::string feedUrl_;
   GdaxFeedCredentials credentials_;
   net::WebSocket& socket_;
+  GdaxFollowed& followed_;
   GdaxSellOrders& orders_;
   GdaxSellReport& report_;
   net::Clock& clock_;
@@ -85,6 +109,9 @@ class GdaxFeedLoop {
   net::Clock::TimePoint started_{};                 // when Run began, by the loop's clock
   std::optional<net::Clock::TimePoint> firstSeen_;  // GDAX's time of the first message
   std::optional<net::Clock::TimePoint> lastSeen_;   // and of the last one
+  bool toldOfUserId_ = false;  // that the user's order came under another user id
+  // The last sequence number of each product on this connection; only followed products.
+  std::map<std::string, std::int64_t> sequences_;
 };
 
 }  // namespace model

@@ -20,6 +20,29 @@ BuyLedger::Shown ShownAt(net::Clock::TimePoint filled) {
   return {filled.time_since_epoch(), 0};
 }
 
+// GDAX's refusal of a lookup of an order it does not know, which is also how it answers for a
+// canceled order that never filled: such orders are not kept.
+constexpr std::string_view kNotFound = "NotFound";
+
+// What the done buy `bought` filled: its "filled_size"; failing that, the size less what the
+// done message said was left (`remaining`), or for one found over REST all of it when filled.
+double FilledOf(const gdax::GdaxOrder& bought, bool fromFeed, double remaining) {
+  if (bought.FilledSize > 0) return bought.FilledSize;
+  if (fromFeed) return std::max(0.0, bought.Size - remaining);
+  return bought.DoneReason == "filled" ? bought.Size : 0;
+}
+
+// The price the buy was made at: the done message's, the order's limit price, or for a market
+// order what its fills cost over what they bought; none when nothing tells.
+std::optional<double> PriceOf(double told, const gdax::GdaxOrder& bought) {
+  if (told > 0) return told;
+  if (bought.Price > 0) return bought.Price;
+  if (bought.ExecutedValue > 0 && bought.FilledSize > 0) {
+    return bought.ExecutedValue / bought.FilledSize;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 GdaxSellOrders::GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock,
@@ -37,33 +60,60 @@ bool GdaxSellOrders::Pending(const std::string& orderId) const {
                              [&](const Lookup& lookup) { return lookup.orderId == orderId; });
 }
 
-void GdaxSellOrders::AnswerFill(const gdax::GdaxMessage& fill) {
-  if (sells_.Answered(fill.OrderId) || Pending(fill.OrderId)) return;
+void GdaxSellOrders::AnswerDone(const gdax::GdaxMessage& done) {
+  if (sells_.Answered(done.OrderId) || Pending(done.OrderId)) return;
   // A done message without a time is taken to be of now.
-  const auto filled = fill.Time.IsZero() ? clock_.Now() : fill.Time.Time;
-  Lookup lookup{fill.OrderId, fill.ProductId, fill.Price, filled, {}, 0};
+  const auto filled = done.Time.IsZero() ? clock_.Now() : done.Time.Time;
+  Lookup lookup{done.OrderId,
+                done.ProductId,
+                true,
+                done.Price,
+                done.RemainingSize,
+                gdax::NewGdaxMsgReason(done.Reason) == gdax::GdaxMsgReason::Canceled,
+                filled,
+                {},
+                0,
+                std::nullopt};
   if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
 }
 
-bool GdaxSellOrders::LookUpAndAnswer(const Lookup& lookup) {
+bool GdaxSellOrders::LookUpAndAnswer(Lookup& lookup) {
   auto bought = rest_.FetchOrder(lookup.orderId);
   if (!bought) {
+    const bool unknown = bought.error().refused && bought.error().message == kNotFound;
+    if (lookup.canceled && unknown) {
+      Answer(lookup.orderId, lookup.product, 0, 0, lookup.filled);
+      return true;
+    }
+    if (!unknown) {
+      lookup.unknownSince.reset();
+    } else if (!lookup.unknownSince) {
+      lookup.unknownSince = clock_.Now();
+    }
     // Without the order its size is unknown; a sell of a guessed size could sell what the user
     // keeps, so nothing is placed until a later lookup succeeds.
     report_.Error(bought.error());
     return false;
   }
-  if (lookup.price) {
-    Answer(lookup.orderId, *bought, lookup.product, *lookup.price, lookup.filled);
+  // Found over REST: only a buy that is done is answered; one still open may fill further, and
+  // its done message will tell.
+  if (!lookup.fromFeed && (bought->Side != "buy" || bought->Status != "done")) return true;
+  const std::string& product = lookup.fromFeed ? lookup.product : bought->ProductId;
+  const double amount = FilledOf(*bought, lookup.fromFeed, lookup.remaining);
+  if (!lookup.fromFeed && amount > 0) {
+    report_.Log("GDAX buy order " + bought->Id + " of " + product + " was " +
+                (bought->DoneReason.empty() ? "done" : bought->DoneReason) +
+                " while the feed was down");
+  }
+  const std::optional<double> price = PriceOf(lookup.price, *bought);
+  if (!price && amount > 0) {
+    // Marked answered, so that it is told once and not again after the next look at the fills.
+    report_.Error(net::Error{"GDAX buy order " + lookup.orderId + " of " + product +
+                             " shows no price to sell at; it is not answered"});
+    Answer(lookup.orderId, product, 0, 0, lookup.filled);
     return true;
   }
-  // Found over REST: only a buy that is done and filled is answered.
-  if (bought->Side != "buy" || bought->Status != "done" || bought->DoneReason != "filled") {
-    return true;
-  }
-  report_.Log("GDAX buy order " + bought->Id + " of " + bought->ProductId +
-              " was filled while the feed was down");
-  Answer(lookup.orderId, *bought, bought->ProductId, bought->Price, lookup.filled);
+  Answer(lookup.orderId, product, price.value_or(0), amount, lookup.filled);
   return true;
 }
 
@@ -72,53 +122,77 @@ void GdaxSellOrders::LookUpLater(Lookup lookup) {
   lookups_.push_back(std::move(lookup));
 }
 
-void GdaxSellOrders::Answer(const std::string& id, const gdax::GdaxOrder& bought,
-                            const std::string& product, double price,
-                            net::Clock::TimePoint filled) {
+void GdaxSellOrders::Answer(const std::string& id, const std::string& product, double price,
+                            double amount, net::Clock::TimePoint filled) {
   // GDAX tells of a buy when it is done, with all it filled; told again (by the feed and over
   // REST), the engine finds nothing more to sell for it.
-  const OwedSells::BuyFill fill{id,          product, price, bought.Size, BuyLedger::Amount::Total,
-                                ShownAt(filled)};
+  const OwedSells::BuyFill fill{
+      id, product, price, amount, BuyLedger::Amount::Total, ShownAt(filled)};
   sells_.Answer({fill}, false, clock_.Steady(), {});
 }
 
-void GdaxSellOrders::CatchUp(net::Clock::TimePoint since) {
-  catchUpSince_ = catchUpSince_ ? std::min(*catchUpSince_, since) : since;
+void GdaxSellOrders::CatchUp(net::Clock::TimePoint since,
+                             const std::vector<std::string>& products) {
+  if (!read_) read_ = FillRead{since, {}, {}, {}};
+  read_->since = std::min(read_->since, since);
+  // A product read already is read again: fills may have come since.
+  for (const std::string& product : products) {
+    if (std::ranges::find(read_->products, product) == read_->products.end()) {
+      read_->products.push_back(product);
+    }
+  }
   catchUpDue_ = clock_.Now();
   (void)TryCatchUp();
 }
 
 bool GdaxSellOrders::TryCatchUp() {
-  if (!catchUpSince_) return true;
-  auto fills = rest_.BuyFillsSince(*catchUpSince_);
-  if (!fills) {
-    report_.Error(fills.error());
-    catchUpDue_ = clock_.Now() + pauses_.first;
-    return false;
+  while (read_ && !read_->products.empty()) {
+    auto page = rest_.FillsOf(read_->products.front(), read_->after);
+    if (!page) {
+      report_.Error(page.error());
+      catchUpDue_ = clock_.Now() + pauses_.first;
+      return false;
+    }
+    AnswerPage(page->fills, read_->since);
+    // Newest first: after a fill older than `since` the rest is older still.
+    const bool reachedSince =
+        page->fills.empty() || page->fills.back().CreatedAt.Time < read_->since;
+    if (page->more && !reachedSince) {
+      read_->after = page->after;
+    } else {
+      read_->products.erase(read_->products.begin());
+      read_->after.clear();
+    }
   }
-  catchUpSince_.reset();
+  read_.reset();
+  return true;
+}
+
+void GdaxSellOrders::AnswerPage(const std::vector<gdax::GdaxFill>& fills,
+                                net::Clock::TimePoint since) {
   // An order filled in parts has a fill for each; one look at the order tells whether it is
-  // done, and its last fill says how long it must be remembered once answered.
+  // done, and its newest fill (the first listed) says how long it must be remembered once
+  // answered.
   std::map<std::string, net::Clock::TimePoint> lastFill;
-  for (const gdax::GdaxFill& fill : *fills) {
+  for (const gdax::GdaxFill& fill : fills) {
     const auto at = fill.CreatedAt.IsZero() ? clock_.Now() : fill.CreatedAt.Time;
     auto [entry, added] = lastFill.try_emplace(fill.OrderId, at);
     if (!added) entry->second = std::max(entry->second, at);
   }
   // The oldest fills come first, so the buys are answered in the order they were made.
-  std::set<std::string> looked;
-  for (auto fill = fills->rbegin(); fill != fills->rend(); ++fill) {
-    if (sells_.Answered(fill->OrderId) || !looked.insert(fill->OrderId).second) continue;
-    if (Pending(fill->OrderId)) continue;
-    Lookup lookup{fill->OrderId, fill->ProductId, std::nullopt, lastFill[fill->OrderId], {}, 0};
+  for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
+    if (fill->Side != "buy" || fill->CreatedAt.Time < since) continue;
+    if (sells_.Answered(fill->OrderId) || Pending(fill->OrderId)) continue;
+    if (!read_->looked.insert(fill->OrderId).second) continue;
+    Lookup lookup{fill->OrderId, fill->ProductId,         false, 0, 0,
+                  false,         lastFill[fill->OrderId], {},    0, std::nullopt};
     if (!LookUpAndAnswer(lookup)) LookUpLater(std::move(lookup));
   }
-  return true;
 }
 
 void GdaxSellOrders::RetryDue() {
   const net::Clock::TimePoint now = clock_.Now();
-  if (catchUpSince_ && catchUpDue_ <= now) (void)TryCatchUp();
+  if (read_ && catchUpDue_ <= now) (void)TryCatchUp();
   for (std::size_t i = 0; i < lookups_.size();) {
     Lookup& lookup = lookups_[i];
     if (sells_.Answered(lookup.orderId)) {
@@ -126,6 +200,10 @@ void GdaxSellOrders::RetryDue() {
     } else if (lookup.due > now) {
       ++i;
     } else if (LookUpAndAnswer(lookup)) {
+      lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (lookup.unknownSince && now - *lookup.unknownSince >= kForgetMargin) {
+      report_.Log("GDAX filled buy order " + lookup.orderId + " of " + lookup.product +
+                  " not answered: GDAX has not known the order for an hour; it is given up");
       lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       lookup.due = now + pauses_.After(++lookup.failures);
@@ -136,8 +214,8 @@ void GdaxSellOrders::RetryDue() {
 }
 
 void GdaxSellOrders::Forget(net::Clock::TimePoint since) {
-  // A look at the fills that failed is made again from its own start.
-  if (catchUpSince_) since = std::min(since, *catchUpSince_);
+  // A look at the fills still to finish reads back to its own start.
+  if (read_) since = std::min(since, read_->since);
   // Strictly older than the margin allows: one tick before it.
   const BuyLedger::Shown horizon{
       (since - kForgetMargin).time_since_epoch() - net::Clock::TimePoint::duration(1),

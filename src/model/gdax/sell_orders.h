@@ -1,20 +1,28 @@
-// GDAX's fill source for the owed-sell engine (model/sell/owed_sells.h): each filled buy of the user is
-// looked up over REST, for its size, and handed to the engine, which answers it with a limit sell
-// at the buy price times the multiplier, rounded to the market's precision, and keeps, retries
-// and looks for the sells it could not place.
+// GDAX's fill source for the owed-sell engine (model/sell/owed_sells.h): each buy of the user that
+// ended (filled, or canceled after filling in part) is looked up over REST, for what it filled,
+// and handed to the engine, which answers it with a limit sell of that at the buy price times the
+// multiplier, rounded to the market's precision, and keeps, retries and looks for the sells it
+// could not place. The buy price is the done message's (a limit order's price); a market order,
+// whose done message has none, is priced at what its fills cost over what they bought
+// ("executed_value" / "filled_size"). A buy that shows no price either way is reported once and
+// left to the user: a sell at price 0 would be refused for ever.
 //
 // A failed lookup is made again later, at growing intervals, until the buy is answered: without
 // the order its size is unknown, and a sell of a guessed size could sell what the user keeps.
+// Only an order that GDAX has not known for an hour is given up (and logged), so that what the
+// loop keeps never outgrows what GDAX still shows.
 //
 // Messages sent while the feed was down are lost, so after a reconnection the user's fills since
-// the last message seen are read over REST (CatchUp). Each filled buy is answered once, whichever
-// way it became known first: the engine remembers the buy orders it answered until no later look
-// at the fills can list them again (Forget), so a loop that runs for months holds only its last
-// hour or so.
+// the last message seen are read over REST (CatchUp), of the products the loop follows only, page
+// by page; a page that cannot be read is read again later, and the look goes on from there. Each
+// done buy is answered once, whichever way it became known first: the engine remembers the buy
+// orders it answered until no later look at the fills can list them again (Forget), so a loop
+// that runs for months holds only its last hour or so.
 #pragma once
 
 #include <chrono>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,14 +43,16 @@ class GdaxSellOrders {
   GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock, double multiplier,
                  Markets hold, std::chrono::milliseconds retryPeriod);
 
-  // Answers the user's filled buy `fill` (a done message with reason filled, side buy) with a
-  // sell order. A failed lookup of the order is reported and made again by RetryDue(), at
-  // growing intervals like a failed sell, until the buy is answered.
-  void AnswerFill(const gdax::GdaxMessage& fill);
-  // Answers each buy that the user's fills made at `since` or later show as filled, unless it
-  // was answered already. When the fills cannot be read the error is reported and the look is
-  // made again by RetryDue() (from the earliest `since` asked for), at the retry period.
-  void CatchUp(net::Clock::TimePoint since);
+  // Answers the user's buy that `done` (a done message, side buy, reason filled or canceled)
+  // ended with a sell order for what it filled: nothing for a buy canceled before any fill. A
+  // failed lookup of the order is reported and made again by RetryDue(), at growing intervals
+  // like a failed sell, until the buy is answered.
+  void AnswerDone(const gdax::GdaxMessage& done);
+  // Answers each buy that the user's fills of `products` made at `since` or later show as done,
+  // unless it was answered already. When a page of fills cannot be read the error is reported,
+  // and RetryDue() reads on from that page at the retry period. A look asked for while another
+  // is still to finish joins it: the earlier `since`, and the products of both.
+  void CatchUp(net::Clock::TimePoint since, const std::vector<std::string>& products);
   // Tries again each owed order and each failed lookup whose time has come, and a failed look at
   // the fills.
   void RetryDue();
@@ -60,28 +70,38 @@ class GdaxSellOrders {
   std::size_t Remembered() const { return sells_.RememberedBuys() + sells_.RememberedClaims(); }
 
  private:
-  // A filled buy whose order is still to be looked up, because the last lookup failed.
+  // A buy to look up and answer; kept while its lookups fail.
   struct Lookup {
     std::string orderId;
     std::string product;
-    std::optional<double> price;   // the buy's price from the feed; unset when found over REST
+    bool fromFeed = false;  // a done message told of it; else the fills over REST
+    // Of the done message: the buy's price (0 when it had none, a market order's), the size it
+    // left unfilled, and whether it was canceled.
+    double price = 0;
+    double remaining = 0;
+    bool canceled = false;
     net::Clock::TimePoint filled;  // GDAX's time of its last fill known
     net::Clock::TimePoint due;     // when it is tried again
     int failures = 0;
+    // Since when GDAX has answered that it does not know the order, without a break.
+    std::optional<net::Clock::TimePoint> unknownSince;
   };
 
-  // Looks the buy of `lookup` up and answers it; false (reported) when the lookup failed.
-  bool LookUpAndAnswer(const Lookup& lookup);
+  // Looks the buy of `lookup` up and answers it; false (reported, and noted in `lookup`) when
+  // the lookup failed.
+  bool LookUpAndAnswer(Lookup& lookup);
   // Keeps `lookup` for RetryDue() after another failed lookup.
   void LookUpLater(Lookup lookup);
   bool Pending(const std::string& orderId) const;
-  // Hands the filled buy `bought` (whose id is `id`) of `product`, bought at `price` and last
-  // filled at `filled`, to the engine.
-  void Answer(const std::string& id, const gdax::GdaxOrder& bought, const std::string& product,
-              double price, net::Clock::TimePoint filled);
-  // Reads the fills since `catchUpSince_` and answers what they show; false when they could not
-  // be read.
+  // Hands buy order `id` of `product`, which filled `amount` at `price` (all it will fill), last
+  // at `filled`, to the engine; an amount of 0 only marks it answered.
+  void Answer(const std::string& id, const std::string& product, double price, double amount,
+              net::Clock::TimePoint filled);
+  // Reads on in the look at the fills and answers what they show; false when a page could not be
+  // read.
   bool TryCatchUp();
+  // Answers the buys that the fills of one page (newest first) show, made at `since` or later.
+  void AnswerPage(const std::vector<gdax::GdaxFill>& fills, net::Clock::TimePoint since);
 
   GdaxSellRest& rest_;
   GdaxSellReport& report_;
@@ -89,8 +109,15 @@ class GdaxSellOrders {
   RetryPauses pauses_;
   OwedSells sells_;
   std::vector<Lookup> lookups_;
-  std::optional<net::Clock::TimePoint> catchUpSince_;  // a look at the fills still to make
-  net::Clock::TimePoint catchUpDue_{};                 // when it is tried again
+  // A look at the fills still to finish.
+  struct FillRead {
+    net::Clock::TimePoint since;
+    std::vector<std::string> products;  // still to read, the one being read first
+    std::string after;                  // the cursor of its next page; empty for its newest
+    std::set<std::string> looked;       // buys looked up in this look, not again
+  };
+  std::optional<FillRead> read_;
+  net::Clock::TimePoint catchUpDue_{};  // when it is tried again
 };
 
 }  // namespace model

@@ -58,10 +58,6 @@ void GdaxSellReport::StillOwed(const SellOrder& sell) {
   net::Log("GDAX sell order still owed, not placed: " + json.value_or(sell.market));
 }
 
-void GdaxSellReport::ErrorNotice(const net::Error& error) {
-  if (level_ != 0) (void)notifier_.Send("GDAX - ERROR", error.message);
-}
-
 void GdaxSellReport::Log(std::string_view text) {
   net::Log(text);
 }

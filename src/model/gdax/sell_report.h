@@ -42,9 +42,6 @@ class GdaxSellReport final : public SellReport {
   void FoundStanding(const SellOrder& sell, const std::string& orderId) override;
   // "GDAX sell order still owed, not placed: <the order's JSON>" in the log.
   void StillOwed(const SellOrder& sell) override;
-  // The error's text as a notice only, at levels other than 0, for an error that ends the loop
-  // (the command logs it).
-  void ErrorNotice(const net::Error& error);
   // A line in the log only.
   void Log(std::string_view text);
 

@@ -13,6 +13,16 @@ net::Result<gdax::GdaxOrder> GdaxSellRest::FetchOrder(const std::string& id) {
   return client_->FetchOrder(id);
 }
 
+net::Result<std::vector<gdax::GdaxOrder>> GdaxSellRest::OpenOrders() {
+  std::vector<gdax::GdaxOrder> open;
+  for (auto pager = client_->PageOrders("open"); pager.More();) {
+    auto page = pager.FetchPage();
+    if (!page) return net::Fail(page.error());
+    open.insert(open.end(), page->begin(), page->end());
+  }
+  return open;
+}
+
 net::Result<PlacedSell> GdaxSellRest::PlaceSell(const SellOrder& sell) {
   auto placed = client_->PostOrder(GdaxSellOrder(sell));
   if (!placed) return net::Fail(std::move(placed.error()));
@@ -38,23 +48,13 @@ net::Result<std::vector<SeenSell>> GdaxSellRest::SellsSince(const std::string& p
   return sells;
 }
 
-net::Result<std::vector<gdax::GdaxFill>> GdaxSellRest::BuyFillsSince(net::Clock::TimePoint since) {
-  auto products = adapter_.ProductIds(Client(client_));
-  if (!products) return net::Fail(products.error());
-  std::vector<gdax::GdaxFill> fills;
-  for (const std::string& product : *products) {
-    for (auto pager = client_->PageFills("", product); pager.More();) {
-      auto page = pager.FetchPage();
-      if (!page) return net::Fail(page.error());
-      // Newest first: after a fill older than `since` the rest is older still.
-      const bool reachedSince = page->empty() || page->back().CreatedAt.Time < since;
-      for (gdax::GdaxFill& fill : *page) {
-        if (fill.Side == "buy" && fill.CreatedAt.Time >= since) fills.push_back(std::move(fill));
-      }
-      if (reachedSince) break;
-    }
-  }
-  return fills;
+net::Result<GdaxSellRest::FillPage> GdaxSellRest::FillsOf(const std::string& product,
+                                                          const std::string& after) {
+  auto pager = client_->PageFills("", product);
+  if (!after.empty()) pager.StartAfter(after);
+  auto page = pager.FetchPage();
+  if (!page) return net::Fail(page.error());
+  return FillPage{std::move(*page), pager.After(), pager.More()};
 }
 
 int GdaxSellRest::Precision(const std::string& product) {

@@ -30,6 +30,8 @@ class GdaxSellRest final : public SellDesk {
   void Warm();
   // The user's order `id`.
   net::Result<gdax::GdaxOrder> FetchOrder(const std::string& id);
+  // The user's open orders of every product, every page of them.
+  net::Result<std::vector<gdax::GdaxOrder>> OpenOrders();
   // Places the limit sell `sell`, at most once.
   net::Result<PlacedSell> PlaceSell(const SellOrder& sell) override;
   // GDAX's orders are looked at on request: the feed shows only what is the user's news.
@@ -38,9 +40,15 @@ class GdaxSellRest final : public SellDesk {
   // (orders of all products are listed, page after page, until one is older than `since`).
   net::Result<std::vector<SeenSell>> SellsSince(const std::string& product,
                                                 net::Clock::TimePoint since) override;
-  // The user's fills of buy orders made at `since` or later, of every product GDAX lists (its
-  // fills are listed one product at a time), newest first within each product.
-  net::Result<std::vector<gdax::GdaxFill>> BuyFillsSince(net::Clock::TimePoint since);
+  // One page of the user's fills of `product`, newest first: the newest page when `after` is
+  // empty, else the page after that cursor. `after` of the result is the cursor of the page
+  // after it, and `more` whether there is one.
+  struct FillPage {
+    std::vector<gdax::GdaxFill> fills;
+    std::string after;
+    bool more = false;
+  };
+  net::Result<FillPage> FillsOf(const std::string& product, const std::string& after);
   // Decimal places of the product's prices: the adapter's GetPrec with this client.
   int Precision(const std::string& product) override;
   // The product's base currency from a freshly fetched list; None when it cannot be told.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "gdax/request.h"
+#include "model/gdax/sell_follow.h"
 #include "model/gdax/sell_orders.h"
 #include "model/gdax/sell_report.h"
 #include "model/gdax/sell_rest.h"
@@ -60,12 +61,14 @@ net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multipli
   // polling period shortens its first wait too.
   const auto retryPeriod = std::min(timing.retryPeriod, services.pollPeriod);
   GdaxSellOrders orders(calls, report, session.Clock(), multiplier, hold, retryPeriod);
+  GdaxFollowed followed(calls, report, session.Clock(), hold,
+                        std::min(timing.followPeriod, services.pollPeriod));
   net::WebSocket socket({.connectTimeout = services.http.connectTimeout,
                          .readTimeout = timing.quietLimit,
                          .caFile = services.http.caFile,
                          .stop = &session.Stop()});
-  GdaxFeedLoop loop(sandbox ? feed.Sandbox : feed.URI, std::move(*credentials), socket, orders,
-                    report, session.Clock(), session.Stop(), timing);
+  GdaxFeedLoop loop(sandbox ? feed.Sandbox : feed.URI, std::move(*credentials), socket, followed,
+                    orders, report, session.Clock(), session.Stop(), timing);
   net::Status result = loop.Run();
   orders.LogOwed();
   session.End();

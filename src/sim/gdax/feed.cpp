@@ -10,8 +10,10 @@ namespace sim {
 namespace {
 
 constexpr std::chrono::seconds kHeartbeatPeriod{1};
-// At a fault share of 1 a connection is dropped about once in this many seconds.
+// At a fault share of 1 a connection is dropped about once in this many seconds, and one message
+// in this many is not sent to it (its sequence number is used all the same).
 constexpr double kSecondsPerDrop = 60;
+constexpr double kMessagesPerLoss = 20;
 constexpr std::uint16_t kCloseNormal = 1000;
 constexpr int kSizeDecimals = 8;
 
@@ -322,8 +324,18 @@ void GdaxFeed::Publish(const Event& event) {
   };
   std::string plain;
   std::string own;
+  const double share = context_.faults.Share();
+  std::uniform_real_distribution<double> chance(0, 1);
   for (auto& [number, client] : clients_) {
     if (!client.products.contains(order.market)) continue;
+    // A message lost on the way while the connection holds: only the gap in the numbers shows.
+    if (share > 0 && chance(dice_) < 1 / kMessagesPerLoss && context_.faults.Roll()) {
+      context_.log.Write("GDAX", "feed",
+                         {{"what", "message lost"},
+                          {"connection", std::to_string(number)},
+                          {"sequence", std::to_string(sequence)}});
+      continue;
+    }
     std::string& text = client.authenticated ? own : plain;
     if (text.empty()) text = write(client.authenticated);
     client.session->Send(text);

@@ -8,8 +8,11 @@
 // for one heartbeat per product every second. A subscription that fails its check gets an
 // "error" message and a normal close.
 //
-// With the fault flag on, a connection is dropped without a close frame now and then (about
-// once a minute per connection at a share of 1), as a lost connection looks to the client.
+// Every message of a product carries the product's next sequence number, and a heartbeat the
+// number of the product's last message. With the fault flag on, a connection is dropped without
+// a close frame now and then (about once a minute per connection at a share of 1), as a lost
+// connection looks to the client, and now and then one message is not sent to a connection
+// (about one in twenty at a share of 1): only the gap in the sequence numbers tells.
 #pragma once
 
 #include <boost/asio/steady_timer.hpp>

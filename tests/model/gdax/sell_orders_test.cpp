@@ -80,11 +80,11 @@ TEST_F(GdaxSellOrdersTest, AnsweredBuyIsForgottenOnlyOnceNoLookAtTheFillsCanList
   testing::internal::CaptureStderr();
   const gdax::GdaxMessage done = FilledBuy();
   const auto filled = done.Time.Time;
-  orders->AnswerFill(done);
+  orders->AnswerDone(done);
   // A look at the fills from less than an hour after the fill might still list it.
   orders->Forget(filled + 30min);
-  orders->AnswerFill(done);
-  orders->CatchUp(filled - 1min);
+  orders->AnswerDone(done);
+  orders->CatchUp(filled - 1min, {"BTC-EUR"});
   EXPECT_EQ(Sells(), 1u);
   // The sell of 2016 cannot be taken for a later attempt's: only the buy is remembered.
   EXPECT_EQ(orders->Remembered(), 1u);
@@ -98,9 +98,9 @@ TEST_F(GdaxSellOrdersTest, LookAtTheFillsStillToBeMadeKeepsTheBuysItCanList) {
   testing::internal::CaptureStderr();
   const gdax::GdaxMessage done = FilledBuy();
   const auto filled = done.Time.Time;
-  orders->AnswerFill(done);
+  orders->AnswerDone(done);
   gdax.OverrideOnce("/fills", testsupport::FakeGdaxRest::ErrorReply(503, "Unavailable"));
-  orders->CatchUp(filled - 10min);
+  orders->CatchUp(filled - 10min, {"BTC-EUR"});
   orders->Forget(filled + 2h);
   EXPECT_EQ(orders->Remembered(), 1u);
   // The look is made again, lists the buy, and does not answer it twice.
@@ -110,6 +110,29 @@ TEST_F(GdaxSellOrdersTest, LookAtTheFillsStillToBeMadeKeepsTheBuysItCanList) {
   orders->Forget(filled + 2h);
   EXPECT_EQ(orders->Remembered(), 0u);
   testing::internal::GetCapturedStderr();
+}
+
+// A buy whose order GDAX answers it does not know is looked up again for an hour, in case GDAX
+// was slow to show it, and then given up: it is not kept for ever.
+TEST_F(GdaxSellOrdersTest, ABuyGdaxDoesNotKnowIsGivenUpAfterAnHour) {
+  testing::internal::CaptureStderr();
+  auto done =
+      decoder.Decode(R"({"type":"done","time":")" + std::string(kFilledAt) +
+                     R"(","product_id":"BTC-EUR","sequence":10,"price":"6000.00","order_id":"o-9",)"
+                     R"("reason":"filled","side":"buy","remaining_size":"0","user_id":"u"})");
+  ASSERT_TRUE(done) << done.error().message;
+  orders->AnswerDone(*done);
+  EXPECT_EQ(orders->Owed(), 1u);
+  for (int minutes = 0; minutes < 120 && orders->Owed() > 0; ++minutes) {
+    clock.Advance(1min);
+    orders->RetryDue();
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(orders->Owed(), 0u);
+  EXPECT_GE(clock.Now() - done->Time.Time, 1h);
+  EXPECT_NE(log.find("GDAX filled buy order o-9 of BTC-EUR not answered: GDAX has not known"),
+            std::string::npos);
+  EXPECT_EQ(Sells(), 0u);
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ class GdaxRig final : public DriverRig {
     for (const std::string& id : inbox) {
       auto message = decoder.Decode(done_[id] + gdax::FormatGdaxTime({clock.Now()}) + R"("})");
       ASSERT_TRUE(message) << message.error().message;
-      Act([&] { orders->AnswerFill(*message); });
+      Act([&] { orders->AnswerDone(*message); });
       Act([&] { orders->RetryDue(); });
       orders->Forget(clock.Now() - std::chrono::minutes(1));
     }

@@ -9,7 +9,9 @@ price times the multiplier, for the filled amount; the hold list honoured) and p
 is frozen and prices are moved through the control server, so every result is exact.
 
 faults: with a fifth of the requests answered badly, a sell loop polling every second over many
-passes loses no fill and sells none twice, counted from the simulator's records.
+passes loses no fill and sells none twice, counted from the simulator's records. On GDAX, whose
+feed then also loses messages now and then, one more buy is cancelled by hand after filling in
+part, and its filled part must be sold too.
 
 Every test starts its own simulator, so none depends on what another left behind. Where a check
 needs the sell loop to have made another pass, the test counts the loop's requests through a relay
@@ -274,6 +276,23 @@ class Faults(Exchange):
                 return result
         self.fail("%s failed %d times: %s" % (word, tries, result))
 
+    def cancel_after_a_partial_fill(self, s, key, market, price, size, places, check, seller):
+        """A buy that the user cancels by hand once it filled in part: its filled part is owed a
+        sell like any fill (GDAX tells of it as a done buy, reason "canceled")."""
+        step = records.round_price(price * 0.95, places)
+        self.attempt("order", "--side=buy", "--market=" + market, "--size=%.12g" % size,
+                     "--price=%.*f" % (places, step))
+        # A failed attempt may have placed its order all the same: each is cancelled.
+        ids = [o.id for o in s.state().open_orders(key, "buy") if abs(o.price - step) < 1e-9]
+        self.assertTrue(ids, "no buy at %s" % step)
+        s.set_price(key, price * 0.945, cancel=ids)
+        partly = [o for o in s.state().orders if o.id in ids]
+        self.assertTrue(all(o.status == "cancelled" and 0 < o.filled < o.amount for o in partly),
+                        str(partly))
+        settled = wait_until(lambda: check().settled(), 40, pause=0.25)
+        self.assertTrue(settled, "%s\nthe program's log:\n%s" % (
+            check(), "\n".join(seller.errors[-40:])))
+
     def test_no_fill_lost_and_none_sold_twice(self):
         s = self.session
         for _ in range(8):  # the market list itself may meet a fault
@@ -316,12 +335,16 @@ class Faults(Exchange):
                     settled = wait_until(lambda: check().settled(), 40, pause=0.25)
                     self.assertTrue(settled, "%s\nthe program's log:\n%s" % (
                         check(), "\n".join(seller.errors[-40:])))
+                if OPTIONS.exchange == "GDAX":
+                    self.cancel_after_a_partial_fill(s, key, market, price, size, places, check,
+                                                     seller)
                 # More whole passes, some of them meeting faults: still nothing sold twice.
                 self.assertTrue(self.wait_passes(relay, 3, timeout=40),
                                 "no further passes of the sell loop")
                 final = check()
                 self.assertTrue(final.settled(), str(final))
-                self.assertGreaterEqual(final.answered, 4, str(final))
+                self.assertGreaterEqual(final.answered, 5 if OPTIONS.exchange == "GDAX" else 4,
+                                        str(final))
                 self.assertIsNotNone(self.sim.wait_event(lambda e: e.get("event") == "fault", 0),
                                      "the fault flag did nothing")
             finally:
