@@ -29,7 +29,7 @@ struct ErrorSink {
   std::optional<net::Error> error;
 };
 
-// Addresses, extra CAs and the polling period from the environment. Read only when a command is
+// Addresses, extra CAs, the polling period and the protocols' generation from the environment. Read only when a command is
 // about to run, so that help, version and completion work whatever the environment holds.
 int ApplyEnvironment(model::Services& services, const command::CommandMeta& meta) {
   auto settings = net::ReadSettings(std::getenv, model::AllEndpoints());
@@ -37,6 +37,7 @@ int ApplyEnvironment(model::Services& services, const command::CommandMeta& meta
   services.endpoints = std::move(settings->endpoints);
   services.http = std::move(settings->http);
   services.pollPeriod = settings->pollPeriod;
+  services.api = settings->api;
   return 0;
 }
 
