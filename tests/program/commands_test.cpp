@@ -104,7 +104,9 @@ TEST_F(Commands, BuyCancelsAndPlacesTheLadderWithTheTypedCredentials) {
       bitstamp.Paths(),
       ElementsAre("/order_book/btceur/", "/ticker/btceur/", "/ticker/btceur/",
                   "/open_orders/btceur/", "/user_transactions/btceur/", "/open_orders/btceur/",
-                  "/cancel_order/", "/buy/btceur/", "/buy/btceur/", "/buy/btceur/"));
+                  // The 2018 lists say only what is left of an order: its trades tell the rest.
+                  "/user_transactions/btceur/", "/cancel_order/", "/buy/btceur/", "/buy/btceur/",
+                  "/buy/btceur/"));
   std::vector<std::string> cancelled, placed;
   for (const auto& call : bitstamp.Calls()) {
     if (call.path == "/cancel_order/") cancelled.push_back(call.Value("id"));
