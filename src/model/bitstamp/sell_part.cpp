@@ -3,8 +3,9 @@
 #include <cctype>
 #include <utility>
 
-#include "bitstamp/client.h"
+#include "bitstamp/api.h"
 #include "bitstamp/endpoint.h"
+#include "bitstamp/make_api.h"
 #include "empty/conv.h"
 #include "model/market.h"
 
@@ -38,17 +39,12 @@ BitstampSellPart::BitstampSellPart(Exchange& adapter, const Services& services)
 BitstampSellPart::~BitstampSellPart() = default;
 
 std::vector<std::string> BitstampSellPart::CredentialNames() const {
-  return {"API key", "API secret", "Bitstamp customer ID"};
+  return bitstamp::CredentialNames(services_.api);
 }
 
 void BitstampSellPart::SetCredentials(const std::vector<std::string>& answers) {
-  const auto answer = [&](std::size_t i) {
-    return i < answers.size() ? answers[i] : std::string();
-  };
-  net::Clock& clock = ClockOf(services_);
-  client_ =
-      std::make_unique<bitstamp::Client>(services_.endpoints[bitstamp::kRestEndpoint], answer(0),
-                                         answer(1), answer(2), services_.http, clock);
+  client_ = bitstamp::MakeApi(services_.api, services_.endpoints[bitstamp::kRestEndpoint], answers,
+                              services_.http, ClockOf(services_));
 }
 
 net::Result<std::vector<PolledOrder>> BitstampSellPart::FetchOpen() {
@@ -57,9 +53,10 @@ net::Result<std::vector<PolledOrder>> BitstampSellPart::FetchOpen() {
   std::vector<PolledOrder> orders;
   orders.reserve(open->size());
   for (const bitstamp::Order& order : *open) {
-    orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Side()),
-                                 MarketName(order.CurrencyPair), order.Amount, order.Price,
-                                 bitstamp::EncodeOrder(order)});
+    // Today's lists name the pair as "market" and keep "currency_pair" only while it lasts.
+    const std::string& pair = order.CurrencyPair.empty() ? order.Market : order.CurrencyPair;
+    orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Side()), MarketName(pair),
+                                 order.Amount, order.Price, bitstamp::EncodeOrder(order)});
   }
   return orders;
 }

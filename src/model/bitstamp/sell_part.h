@@ -1,6 +1,6 @@
 // Bitstamp's own part of the polling sell loop: open orders and the transaction history of all
 // markets, an order that left the open list with a transaction counted as executed, one fill per
-// transaction, and limit sell orders through the REST client.
+// transaction, and limit sell orders through the wire client of the services' generation.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@
 #include "model/services.h"
 
 namespace bitstamp {
-class Client;
+class Api;
 }
 
 namespace model {
@@ -42,7 +42,7 @@ class BitstampSellPart final : public PollPart {
   Exchange& adapter_;
   const Services& services_;
   std::vector<Market> markets_;
-  std::unique_ptr<bitstamp::Client> client_;
+  std::unique_ptr<bitstamp::Api> client_;
 };
 
 }  // namespace model
