@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/api_generation.h"
 #include "sim/event_log.h"
 #include "sim/faults.h"
 #include "sim/http_types.h"
@@ -23,6 +24,8 @@ struct Context {
   EventLog& log;
   Faults& faults;  // the fault flag's dice, for what a stand-in injects itself (feed drops)
   VenueOptions venue;
+  // The generation of the protocols the stand-ins speak, from DIPHARVESTER_API as the bot reads it.
+  net::ApiGeneration api = net::ApiGeneration::v2018;
 };
 
 class ExchangeApi {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "net/api_generation.h"
+
 namespace sim {
 
 // Walk time per real time by default: a walk minute passes in a second, so the first dip starts
@@ -18,6 +20,8 @@ struct SimOptions {
   double speed = kDefaultSpeed;
   double faults = 0;  // the share of requests answered badly
   bool help = false;
+  // Which protocols the stand-ins speak; read from DIPHARVESTER_API, as the bot reads it.
+  net::ApiGeneration api = net::ApiGeneration::current;
 };
 
 // Reads `args` (without the program name): --exchanges=A,B (names from `known`, any case;

@@ -28,7 +28,8 @@ Simulator::Simulator(const SimOptions& options, std::FILE* out)
     : out_(out),
       log_(out),
       faults_(options.faults, options.seed ^ 0x5eedfa17ULL),
-      context_{io_, log_, faults_, VenueOptions{.seed = options.seed, .speed = options.speed}},
+      context_{io_, log_, faults_, VenueOptions{.seed = options.seed, .speed = options.speed},
+               options.api},
       pushover_(log_, options.seed),
       stepTimer_(io_) {
   for (const auto& name : options.exchanges) {
