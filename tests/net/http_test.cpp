@@ -80,7 +80,8 @@ TEST(HttpClient, SendsOnlyTheContentTypeTheCallerNames) {
   } cases[] = {
       {"", {}, ""},
       {"a=1", {}, ""},
-      {"", {{"Content-Type", "application/x-www-form-urlencoded"}},
+      {"",
+       {{"Content-Type", "application/x-www-form-urlencoded"}},
        "application/x-www-form-urlencoded"},
       {"{}", {{"content-type", "application/json"}}, "application/json"},
   };

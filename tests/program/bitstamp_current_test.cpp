@@ -102,10 +102,9 @@ TEST_F(BitstampToday, BuyPlacesTheLadderWithKeyAndSecretOnly) {
   const auto r = Run({"buy", "--exchange=bitstamp", "--market=btceur", "--agg=10", "--size=0.05"},
                      {kKey, kSecret, ""});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            R"([{"price":6700,"size":5},{"price":6850,"size":3},{"price":6500,"size":2},)"
-            R"({"price":6300,"size":1}])"
-            "\n");
+  EXPECT_EQ(r.out, R"([{"price":6700,"size":5},{"price":6850,"size":3},{"price":6500,"size":2},)"
+                   R"({"price":6300,"size":1}])"
+                   "\n");
   EXPECT_THAT(r.terminal, HasSubstr("Please enter your API secret: "));
   EXPECT_THAT(r.terminal, Not(HasSubstr("customer ID")));
   std::vector<std::string> requests;

@@ -141,8 +141,7 @@ TEST(Program, ShowsTheGenerationOfEachExchangeUnderTodaysProtocols) {
     const ChildResult r = Dipharvester({"exchanges"}, options);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find(R"("country":"Luxembourg","api":"current"})"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find(R"("country":"Luxembourg","api":"current"})"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(R"("country":"United Kingdom","api":"2018"}])"), std::string::npos)
         << r.out;
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -158,12 +158,10 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
   const bool current = context_.api == net::ApiGeneration::current;
   // The public data is open to anyone: nothing of the request is checked, but today it takes GETs
   // alone.
-  if ((operation == "ticker" || operation == "order_book") && current &&
-      request.method != "GET") {
+  if ((operation == "ticker" || operation == "order_book") && current && request.method != "GET") {
     context_.log.Write(kExchange, "rejected", {{"path", path}, {"reason", "method not allowed"}});
-    return Response::Json(BitstampErrorJson(
-                              R"("POST method not allowed for this request.")", "API0012"),
-                          405);
+    return Response::Json(
+        BitstampErrorJson(R"("POST method not allowed for this request.")", "API0012"), 405);
   }
   if (operation == "ticker") return ticker(*market);
   if (operation == "order_book") return orderBook(*market);
@@ -175,8 +173,8 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
   if (current) {
     if (auto refused = checkCurrent(request, path)) {
       context_.log.Write(kExchange, "rejected", {{"path", path}, {"reason", refused->reason}});
-      return Response::Json(
-          BitstampErrorJson(net::json::Quote(refused->reason), refused->code), 403);
+      return Response::Json(BitstampErrorJson(net::json::Quote(refused->reason), refused->code),
+                            403);
     }
   } else if (auto refused = CheckBitstampAuth(form, DemoKeys(), nonces_)) {
     return reject(path, refused->reason, refused->code);
@@ -191,7 +189,7 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
 }
 
 std::optional<BitstampAuthError> BitstampApi::checkCurrent(const Request& request,
-                                                          const std::string& path) {
+                                                           const std::string& path) {
   if (request.method != "POST") return BitstampAuthError{"Method not allowed", "API0012"};
   const XAuthRequest signed_{.method = request.method,
                              .host = request.Header("Host"),
