@@ -1,9 +1,7 @@
 #include "sim/bitstamp/api.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -11,6 +9,7 @@
 #include "net/json_writer.h"
 #include "sim/bitstamp/replies.h"
 #include "sim/bitstamp/replies_current.h"
+#include "sim/bitstamp/x_auth_http.h"
 
 namespace sim {
 
@@ -29,26 +28,6 @@ std::vector<MarketTerms> Terms() {
   std::vector<MarketTerms> terms;
   for (const auto& market : BitstampMarkets()) terms.push_back(market.terms);
   return terms;
-}
-
-// The value of the first header called `name`; nothing when there is none.
-std::optional<std::string> HeaderOf(const Request& request, std::string_view name) {
-  for (const auto& [key, value] : request.headers) {
-    if (key.size() == name.size() &&
-        std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return value;
-    }
-  }
-  return std::nullopt;
-}
-
-std::int64_t NowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 bool IsFormPost(const Request& request) {
@@ -109,18 +88,8 @@ Response BitstampApi::Handle(const Request& request) {
   try {
     Response response = route(request, path);
     // Today's Bitstamp signs what it answers to a signed request.
-    const auto nonce = HeaderOf(request, "X-Auth-Nonce");
-    const auto timestamp = HeaderOf(request, "X-Auth-Timestamp");
-    if (context_.api == net::ApiGeneration::current && nonce && timestamp &&
-        response.status / 100 == 2) {
-      std::string type;
-      for (const auto& [key, value] : response.headers) {
-        if (key == "Content-Type") type = value;
-      }
-      response.headers.emplace_back(
-          "X-Server-Auth-Signature",
-          XServerAuthSignature(*nonce, *timestamp, type, response.body, DemoKeys().secret));
-    }
+    if (context_.api == net::ApiGeneration::current)
+      SignReply(request, response, DemoKeys().secret);
     return response;
   } catch (const std::exception& error) {
     // Nothing here is meant to throw; a request that still makes it fail gets the web server's
@@ -171,7 +140,7 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
   // them.
   const FormFields form = IsFormPost(request) ? DecodeForm(request.body) : FormFields{};
   if (current) {
-    if (auto refused = checkCurrent(request, path)) {
+    if (auto refused = checkCurrent(request)) {
       context_.log.Write(kExchange, "rejected", {{"path", path}, {"reason", refused->reason}});
       return Response::Json(BitstampErrorJson(net::json::Quote(refused->reason), refused->code),
                             403);
@@ -188,21 +157,9 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
   return balance(market);
 }
 
-std::optional<BitstampAuthError> BitstampApi::checkCurrent(const Request& request,
-                                                           const std::string& path) {
+std::optional<BitstampAuthError> BitstampApi::checkCurrent(const Request& request) {
   if (request.method != "POST") return BitstampAuthError{"Method not allowed", "API0012"};
-  const XAuthRequest signed_{.method = request.method,
-                             .host = request.Header("Host"),
-                             .path = path,
-                             .query = request.Query(),
-                             .body = request.body,
-                             .auth = HeaderOf(request, "X-Auth"),
-                             .signature = HeaderOf(request, "X-Auth-Signature"),
-                             .nonce = HeaderOf(request, "X-Auth-Nonce"),
-                             .timestamp = HeaderOf(request, "X-Auth-Timestamp"),
-                             .version = HeaderOf(request, "X-Auth-Version"),
-                             .contentType = HeaderOf(request, "Content-Type")};
-  return CheckXAuth(signed_, DemoKeys(), currentNonces_, NowMillis());
+  return CheckXAuth(ReadXAuthRequest(request), DemoKeys(), currentNonces_, NowMillis());
 }
 
 Response BitstampApi::ticker(const BitstampMarket& market) {

@@ -51,7 +51,7 @@ class BitstampApi : public ExchangeApi {
  private:
   Response route(const Request& request, const std::string& path);
   // Today's check of a private request: its X-Auth headers; the refusal, if any.
-  std::optional<BitstampAuthError> checkCurrent(const Request& request, const std::string& path);
+  std::optional<BitstampAuthError> checkCurrent(const Request& request);
   Response ticker(const BitstampMarket& market);
   Response orderBook(const BitstampMarket& market);
   Response place(const std::string& path, const BitstampMarket& market, Side side,
