@@ -29,14 +29,16 @@ struct ErrorSink {
   std::optional<net::Error> error;
 };
 
-// Addresses, extra CAs and the polling period from the environment. Read only when a command is
-// about to run, so that help, version and completion work whatever the environment holds.
+// Addresses, extra CAs, the polling period and the protocols' generation from the environment. Read
+// only when a command is about to run, so that help, version and completion work whatever the
+// environment holds.
 int ApplyEnvironment(model::Services& services, const command::CommandMeta& meta) {
   auto settings = net::ReadSettings(std::getenv, model::AllEndpoints());
   if (!settings) return meta.ReturnError(settings.error());
   services.endpoints = std::move(settings->endpoints);
   services.http = std::move(settings->http);
   services.pollPeriod = settings->pollPeriod;
+  services.api = settings->api;
   return 0;
 }
 

@@ -4,7 +4,7 @@ the ladder and recovers past the sell prices, then `profits` shows the result, a
 counts what happened from the simulator's own records.
 
     python3 -m simdrive.demo --bot build/release/dipharvester --sim build/release/dipharvester-sim
-        [--all] [--exchange NAME] [--seconds N] [--walk]
+        [--all] [--exchange NAME] [--seconds N] [--walk] [--api=current|2018]
 """
 
 import argparse
@@ -129,7 +129,12 @@ def main(argv=None):
                         help="leave the price to the simulator's random walk instead of leading "
                              "it through a dip and back (fills are then not certain)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--api", choices=("current", "2018"), default="current",
+                        help="the exchanges' protocols the bot and the simulator speak: today's "
+                             "(current) or the 2018 ones")
     args = parser.parse_args(argv)
+    # The simulator and the bot both read the generation from the environment they inherit.
+    os.environ["DIPHARVESTER_API"] = args.api
 
     # SIGTERM ends the demo the way Ctrl-C does: everything started is stopped on the way out.
     signal.signal(signal.SIGTERM, _interrupt)

@@ -1,7 +1,7 @@
-// The program's own client for the Bitstamp REST API (version 2). Every operation, the public
-// ticker and order book included, is a signed form POST; a client without credentials signs with
-// empty key, secret and customer id. The client keeps one HTTP connection alive between calls and
-// nothing else; it prints and logs nothing.
+// The program's own client for the Bitstamp REST API (version 2) as it was in 2018. Every
+// operation, the public ticker and order book included, is a signed form POST; a client without
+// credentials signs with empty key, secret and customer id. The client keeps one HTTP connection
+// alive between calls and nothing else; it prints and logs nothing.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bitstamp/api.h"
 #include "bitstamp/book.h"
 #include "bitstamp/order.h"
 #include "bitstamp/request.h"
@@ -24,14 +25,7 @@
 
 namespace bitstamp {
 
-// One page of the user's transaction history, newest first: `limit` transactions (at most 1000)
-// after the newest `offset` ones.
-struct HistoryPage {
-  std::uint32_t offset = 0;
-  std::uint32_t limit = 1000;
-};
-
-class Client {
+class Client final : public Api {
  public:
   // A client of the API at `url` (whose path is /api/v2). `clock` gives the nonces (nanoseconds
   // since 1970, strictly increasing) and must outlive the client.
@@ -44,28 +38,30 @@ class Client {
   std::string CustomerId;
 
   // The market's ticker.
-  net::Result<bitstamp::Ticker> Ticker(const std::string& market);
+  net::Result<bitstamp::Ticker> Ticker(const std::string& market) override;
   // The market's order book.
-  net::Result<bitstamp::OrderBook> OrderBook(const std::string& market);
+  net::Result<bitstamp::OrderBook> OrderBook(const std::string& market) override;
   // One side of the market's order book; the other side is not read.
-  net::Result<std::vector<BookEntry>> OrderBookSide(const std::string& market, BookSide side);
+  net::Result<std::vector<BookEntry>> OrderBookSide(const std::string& market,
+                                                    BookSide side) override;
   // Places a limit buy order; returns the order as the exchange recorded it. Order requests (the
   // two placings and the cancel) are sent at most once: a lost reply is an error.
-  net::Result<Order> BuyLimitOrder(const std::string& market, double amount, double price);
+  net::Result<Order> BuyLimitOrder(const std::string& market, double amount, double price) override;
   // Places a limit sell order; returns the order as the exchange recorded it.
-  net::Result<Order> SellLimitOrder(const std::string& market, double amount, double price);
+  net::Result<Order> SellLimitOrder(const std::string& market, double amount,
+                                    double price) override;
   // The user's open orders of every market.
-  net::Result<Orders> GetOpenOrders();
+  net::Result<Orders> GetOpenOrders() override;
   // The user's open orders of one market.
-  net::Result<Orders> GetOpenOrdersEx(const std::string& market);
+  net::Result<Orders> GetOpenOrdersEx(const std::string& market) override;
   // Cancels the order; fails only on a transport error or an error reply.
-  net::Status CancelOrder(const std::string& id);
+  net::Status CancelOrder(const std::string& id) override;
   // The user's transaction history of every market, as many as the exchange sends by default.
-  net::Result<Transactions> GetUserTransactions();
+  net::Result<Transactions> GetUserTransactions() override;
   // One page of the user's transaction history of every market, newest first.
-  net::Result<Transactions> GetUserTransactions(const HistoryPage& page);
+  net::Result<Transactions> GetUserTransactions(const HistoryPage& page) override;
   // The user's transaction history of one market.
-  net::Result<Transactions> GetUserTransactionsEx(const std::string& market);
+  net::Result<Transactions> GetUserTransactionsEx(const std::string& market) override;
 
  private:
   // Signs `form` for the API path with a fresh nonce, POSTs it through the pipeline and decodes

@@ -37,6 +37,10 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
       net::decode::Store(status, net::decode::QuotedFloat(field.value, key), order.Amount);
     } else if (key == "currency_pair") {
       net::decode::Store(status, net::decode::Text(field.value, key), order.CurrencyPair);
+    } else if (key == "market") {
+      net::decode::Store(status, net::decode::Text(field.value, key), order.Market);
+    } else if (key == "amount_at_create") {
+      net::decode::Store(status, net::decode::QuotedFloat(field.value, key), order.AmountAtCreate);
     }
     if (!status) return status;
   }
@@ -70,6 +74,8 @@ net::Result<std::string> EncodeOrder(const Order& order) {
   writer.Key("price").QuotedNumber(order.Price);
   writer.Key("amount").QuotedNumber(order.Amount);
   if (!order.CurrencyPair.empty()) writer.Key("currency_pair").String(order.CurrencyPair);
+  if (!order.Market.empty()) writer.Key("market").String(order.Market);
+  if (order.AmountAtCreate) writer.Key("amount_at_create").QuotedNumber(*order.AmountAtCreate);
   writer.EndObject();
   return writer.Take();
 }

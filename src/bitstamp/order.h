@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ struct Order {
   double Price = 0;          // "price", a decimal inside a string
   double Amount = 0;         // "amount", a decimal inside a string, in the base currency
   std::string CurrencyPair;  // "currency_pair"; left out of the JSON when empty
+  // Members of today's replies, absent from the 2018 ones and then left out of the JSON:
+  std::string Market;  // "market", the pair as "BTC/EUR"
+  // "amount_at_create", a decimal inside a string: what the order was placed for (Amount is
+  // what is left of it). Only the open-order lists carry it.
+  std::optional<double> AmountAtCreate;
 
   // "buy" for type 0, "sell" for type 1, "" for any other type.
   std::string Side() const;
@@ -35,8 +41,9 @@ net::Result<Order> DecodeOrder(std::string_view body);
 net::Result<Orders> DecodeOrders(std::string_view body);
 
 // The order as compact JSON, members in record order: "id", "datetime", "type" (an integer inside
-// a string), "price" and "amount" (shortest numbers inside strings), then "currency_pair" unless
-// empty. Fails only for a price or amount that JSON cannot hold (NaN, infinities).
+// a string), "price" and "amount" (shortest numbers inside strings), then "currency_pair" and
+// "market" unless empty and "amount_at_create" (as "amount") when present. Fails only for a price
+// or amount that JSON cannot hold (NaN, infinities).
 net::Result<std::string> EncodeOrder(const Order& order);
 
 }  // namespace bitstamp

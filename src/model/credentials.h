@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +16,8 @@ namespace model {
 // services have none); fails with the first prompt error, without asking the rest.
 net::Result<std::vector<net::SecretString>> AskCredentials(
     const Services& services, std::initializer_list<std::string_view> names);
+// The same for names that a wire client gives.
+net::Result<std::vector<net::SecretString>> AskCredentials(const Services& services,
+                                                           const std::vector<std::string>& names);
 
 }  // namespace model

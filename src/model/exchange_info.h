@@ -16,6 +16,9 @@ struct ExchangeInfo {
   Endpoint REST;
   Endpoint WebSocket;
   std::string Country;  // left out of the JSON when empty
+  // The generation of the protocol its client speaks, "current" or "2018"; left out of the JSON
+  // when empty, as it is whenever the program speaks the 2018 protocols.
+  std::string Api{};  // initialised, so that rows written in full need not name it
 };
 
 }  // namespace model

@@ -49,6 +49,15 @@ ExchangeInfo CexIoInfo(const net::Endpoints& e) {
           .Country = "United Kingdom"};
 }
 
+// What a row shows of its generation: nothing under the 2018 protocols, whose table stays as it
+// always was; under today's, the generation its client speaks. Only Bitstamp has a client of
+// today's protocol yet; Bittrex is closed and keeps its 2018 one for the simulator.
+std::string Shown(const Services& services, bool hasTodaysClient) {
+  if (services.api == net::ApiGeneration::v2018) return "";
+  return std::string(
+      net::ApiGenerationName(hasTodaysClient ? services.api : net::ApiGeneration::v2018));
+}
+
 void WriteEndpoint(net::json::Writer& w, const Endpoint& endpoint) {
   w.BeginObject();
   if (!endpoint.URI.empty()) w.Key("uri").String(endpoint.URI);
@@ -67,11 +76,17 @@ Exchange* Exchanges::FindByName(std::string_view name) const {
 
 Exchanges NewExchanges(const Services& services) {
   const net::Endpoints& e = services.endpoints;
+  const auto with = [](ExchangeInfo info, std::string api) {
+    info.Api = std::move(api);
+    return info;
+  };
   Exchanges table;
-  table.push_back(std::make_unique<Gdax>(GdaxInfo(e), services));
-  table.push_back(std::make_unique<Bittrex>(BittrexInfo(e), services));
-  table.push_back(std::make_unique<Bitstamp>(BitstampInfo(e), services));
-  table.push_back(std::make_unique<CexIo>(CexIoInfo(e), services));
+  table.push_back(std::make_unique<Gdax>(with(GdaxInfo(e), Shown(services, false)), services));
+  table.push_back(
+      std::make_unique<Bittrex>(with(BittrexInfo(e), Shown(services, false)), services));
+  table.push_back(
+      std::make_unique<Bitstamp>(with(BitstampInfo(e), Shown(services, true)), services));
+  table.push_back(std::make_unique<CexIo>(with(CexIoInfo(e), Shown(services, false)), services));
   return table;
 }
 
@@ -86,6 +101,7 @@ net::Result<std::string> EncodeExchanges(const Exchanges& exchanges) {
     w.Key("websocket");
     WriteEndpoint(w, info.WebSocket);
     if (!info.Country.empty()) w.Key("country").String(info.Country);
+    if (!info.Api.empty()) w.Key("api").String(info.Api);
     w.EndObject();
   }
   w.EndArray();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/api_generation.h"
 #include "net/clock.h"
 #include "net/endpoints.h"
 #include "net/http.h"
@@ -29,6 +30,10 @@ struct Services {
   std::chrono::milliseconds pollPeriod{60'000};
   // What ends the sell loops; null in the program, where SIGINT, SIGTERM and SIGHUP do.
   net::StopToken* stop = nullptr;
+  // The generation of the exchanges' protocols, handed to each wire client's maker. The program
+  // sets it from DIPHARVESTER_API (today's by default); services made by hand speak 2018, as the
+  // fakes of the old protocols that most tests talk to do.
+  net::ApiGeneration api = net::ApiGeneration::v2018;
 };
 
 // The clock the services give, else the machine's own.

@@ -143,6 +143,9 @@ Result<Settings> ReadSettings(const Getenv& getenv, std::span<const Endpoint> en
     if (!seconds) return Fail("DIPHARVESTER_POLL_SECONDS is invalid: " + seconds.error().message);
     settings.pollPeriod = *seconds;
   }
+  const auto api = ReadApiGeneration(lookup(kApiVariable));
+  if (!api) return Fail(std::string(kApiVariable) + " is invalid: " + api.error().message);
+  settings.api = *api;
   return settings;
 }
 

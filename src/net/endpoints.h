@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "net/api_generation.h"
 #include "net/http.h"
 #include "net/result.h"
 
@@ -38,11 +39,13 @@ class Endpoints {
 // The public addresses of `endpoints`.
 Endpoints DefaultEndpoints(std::span<const Endpoint> endpoints);
 
-// What the environment decides: addresses, extra trusted CAs and the polling period.
+// What the environment decides: addresses, extra trusted CAs, the polling period and the
+// generation of the exchanges' protocols.
 struct Settings {
   Endpoints endpoints;
   HttpOptions http;
   std::chrono::milliseconds pollPeriod{60'000};
+  ApiGeneration api = ApiGeneration::current;
 };
 
 // Looks up one environment variable by name; null when it is not set (like std::getenv).
@@ -51,7 +54,8 @@ using Getenv = std::function<const char*(const char* name)>;
 // The settings: the public addresses of `endpoints`, each replaced by its variable when set (an
 // empty variable counts as unset), and the other DIPHARVESTER_... variables. Fails, naming the
 // variable, on a malformed address, on a plain http:// or ws:// address whose host is not a
-// loopback one, and on a polling period that is not a positive number of seconds.
+// loopback one, on a polling period that is not a positive number of seconds, and on a
+// DIPHARVESTER_API that names no generation.
 Result<Settings> ReadSettings(const Getenv& getenv, std::span<const Endpoint> endpoints);
 
 // Checks that `address` is an absolute address with `secureScheme` ("https", "wss"), or with

@@ -174,6 +174,17 @@ std::optional<SlistPtr> HeaderList(const std::vector<HttpHeader>& headers) {
     (void)list.release();
     list.reset(grown);
   }
+  // libcurl gives every POST a form Content-Type of its own; a request carries only the one its
+  // caller names (some servers refuse one on a request without a body).
+  const bool named = std::any_of(headers.begin(), headers.end(), [](const HttpHeader& header) {
+    return EqualsIgnoreCase(header.name, "Content-Type");
+  });
+  if (!named) {
+    curl_slist* grown = curl_slist_append(list.get(), "Content-Type:");
+    if (grown == nullptr) return std::nullopt;
+    (void)list.release();
+    list.reset(grown);
+  }
   return list;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/api_generation.h"
 #include "sim/event_log.h"
 #include "sim/faults.h"
 #include "sim/http_types.h"
@@ -34,6 +35,8 @@ struct Context {
   Faults& faults;  // the fault flag's dice, for what a stand-in injects itself (feed drops)
   VenueOptions venue;
   RequestLimit cexioLimit{};  // CEX.IO's, which its stand-in answers with "Rate limit exceeded"
+  // The generation of the protocols the stand-ins speak, from DIPHARVESTER_API as the bot reads it.
+  net::ApiGeneration api = net::ApiGeneration::v2018;
 };
 
 class ExchangeApi {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "net/api_generation.h"
+
 namespace sim {
 
 // Walk time per real time by default: a walk minute passes in a second, so the first dip starts
@@ -21,6 +23,8 @@ struct SimOptions {
   std::uint64_t cexioLimit = 0;
   std::uint64_t cexioWindow = 600;
   bool help = false;
+  // Which protocols the stand-ins speak; read from DIPHARVESTER_API, as the bot reads it.
+  net::ApiGeneration api = net::ApiGeneration::current;
 };
 
 // Reads `args` (without the program name): --exchanges=A,B (names from `known`, any case;

@@ -29,7 +29,8 @@ Simulator::Simulator(const SimOptions& options, std::FILE* out)
       log_(out),
       faults_(options.faults, options.seed ^ 0x5eedfa17ULL),
       context_{io_, log_, faults_, VenueOptions{.seed = options.seed, .speed = options.speed},
-               RequestLimit{options.cexioLimit, std::chrono::seconds(options.cexioWindow)}},
+               RequestLimit{options.cexioLimit, std::chrono::seconds(options.cexioWindow)},
+               options.api},
       pushover_(log_, options.seed),
       stepTimer_(io_) {
   for (const auto& name : options.exchanges) {

@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "model/bitstamp/current_rig.h"
 #include "model/bitstamp/rig.h"
 #include "model/bittrex/rig.h"
 #include "model/cexio/rig.h"
@@ -28,13 +29,14 @@ class AdapterContract : public RigTest<Rig> {
   Rig& rig() { return this->rig_; }
 };
 
-using Rigs = ::testing::Types<BitstampRig, CexIoRig, BittrexRig, GdaxRig>;
+using Rigs = ::testing::Types<BitstampRig, BitstampCurrentRig, CexIoRig, BittrexRig, GdaxRig>;
 
 class RigNames {
  public:
   template <class Rig>
   static std::string GetName(int) {
     if (std::is_same_v<Rig, BitstampRig>) return "Bitstamp";
+    if (std::is_same_v<Rig, BitstampCurrentRig>) return "BitstampCurrent";
     if (std::is_same_v<Rig, CexIoRig>) return "CexIo";
     if (std::is_same_v<Rig, BittrexRig>) return "Bittrex";
     return "Gdax";
@@ -109,7 +111,9 @@ TYPED_TEST(AdapterContract, GetBookAggregatesOneSideInOrderOfFirstAppearance) {
       {"two steps", {{6999.10, 1.5}, {7000.40, 0.5}}, 1, {{6999, 1.5}, {7000, 0.5}}},
       {"first appearance", {{7000.40, 1}, {6999.10, 2}, {6999.60, 4}}, 1, {{7000, 5}, {6999, 2}}},
       {"steps of ten", {{6504.99, 1}, {6495.00, 2}, {6505, 4}}, 10, {{6500, 3}, {6510, 4}}},
-      {"small steps", {{0.0124, 1}, {0.0126, 2}, {0.0121, 4}}, 0.001,
+      {"small steps",
+       {{0.0124, 1}, {0.0126, 2}, {0.0121, 4}},
+       0.001,
        {{12 * 0.001, 5}, {13 * 0.001, 2}}},
       // Sizes summed as doubles: 0.1 + 0.2, without single-precision noise.
       {"half steps",
@@ -191,7 +195,8 @@ TYPED_TEST(AdapterContract, BuyKeepsCancelsAndPlacesByTheLadderRules) {
   const std::string small = rig.AddOpen(market, model::OrderSide::Buy, {6500, 0.01});
   const std::string large = rig.AddOpen(market, model::OrderSide::Buy, {6400, 0.5});
   const std::string openSell = rig.AddOpen(market, model::OrderSide::Sell, {6800, 0.01});
-  const std::string otherMarket = rig.AddOpen(rig.OtherMarket(), model::OrderSide::Buy, {6700, 0.01});
+  const std::string otherMarket =
+      rig.AddOpen(rig.OtherMarket(), model::OrderSide::Buy, {6700, 0.01});
   const model::Client client = rig.Private();
   model::Book ladder{{6900, 3, false}, {6800, 2, false}, {6700, 1, false}};
   ASSERT_TRUE(rig.Exchange().Buy(client, market, ladder, 0.01).has_value());
@@ -256,7 +261,7 @@ TYPED_TEST(AdapterContract, BuyStopsWhenTheOpenOrdersCannotBeRead) {
 template <class Rig>
 class RecordReplyContract : public AdapterContract<Rig> {};
 
-using RecordReplyRigs = ::testing::Types<BitstampRig, CexIoRig>;
+using RecordReplyRigs = ::testing::Types<BitstampRig, BitstampCurrentRig, CexIoRig>;
 TYPED_TEST_SUITE(RecordReplyContract, RecordReplyRigs, RigNames);
 
 TYPED_TEST(RecordReplyContract, BuyStopsAtAPlacementWhoseReplyIsNoJson) {

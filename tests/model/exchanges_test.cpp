@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "bitstamp/endpoint.h"
 #include "gdax/endpoint.h"
@@ -76,6 +78,27 @@ TEST_F(ExchangeTable, EncodesEveryRowWithEmptyMembersLeftOut) {
   const auto json = model::EncodeExchanges(model::NewExchanges(services));
   ASSERT_TRUE(json.has_value());
   EXPECT_EQ(*json, testsupport::kPublicExchangesJson);
+}
+
+TEST_F(ExchangeTable, ShowsTheGenerationEachExchangeSpeaksOnlyUnderTodaysProtocols) {
+  const struct {
+    net::ApiGeneration chosen;
+    std::vector<std::string> shown;  // in table order: GDAX, Bittrex, Bitstamp, CexIo
+  } cases[] = {
+      {net::ApiGeneration::v2018, {"", "", "", ""}},
+      {net::ApiGeneration::current, {"2018", "2018", "current", "2018"}},
+  };
+  for (const auto& c : cases) {
+    services.api = c.chosen;
+    const model::Exchanges table = model::NewExchanges(services);
+    std::vector<std::string> shown;
+    for (const auto& exchange : table) shown.push_back(exchange->GetInfo().Api);
+    EXPECT_EQ(shown, c.shown);
+  }
+  const std::string json = model::EncodeExchanges(model::NewExchanges(services)).value();
+  EXPECT_NE(json.find(R"("country":"Luxembourg","api":"current"})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("country":"USA","api":"2018"},{"name":"Bittrex")"), std::string::npos)
+      << json;
 }
 
 TEST_F(ExchangeTable, ShowsTheAddressesInEffect) {

@@ -81,6 +81,25 @@ TEST(ReadSettings, TreatsAnEmptyVariableAsUnset) {
   EXPECT_EQ(settings->pollPeriod, std::chrono::seconds(60));
 }
 
+TEST(ReadSettings, ChoosesTheProtocolsGeneration) {
+  const struct {
+    const char* value;  // null: unset
+    net::ApiGeneration api;
+  } cases[] = {
+      {nullptr, net::ApiGeneration::current},
+      {"", net::ApiGeneration::current},
+      {"current", net::ApiGeneration::current},
+      {"2018", net::ApiGeneration::v2018},
+  };
+  for (const auto& c : cases) {
+    FakeEnvironment env;
+    if (c.value != nullptr) env.variables = {{"DIPHARVESTER_API", c.value}};
+    const auto settings = net::ReadSettings(env.Getenv(), model::AllEndpoints());
+    ASSERT_TRUE(settings.has_value()) << settings.error().message;
+    EXPECT_EQ(settings->api, c.api) << (c.value == nullptr ? "unset" : c.value);
+  }
+}
+
 TEST(ReadSettings, RefusesBadValuesNamingTheVariable) {
   struct Case {
     const char* variable;
@@ -149,6 +168,10 @@ TEST(ReadSettings, RefusesBadValuesNamingTheVariable) {
        "DIPHARVESTER_POLL_SECONDS is invalid: not a positive whole number of seconds"},
       {"DIPHARVESTER_POLL_SECONDS", "99999999999999999999",
        "DIPHARVESTER_POLL_SECONDS is invalid: not a positive whole number of seconds"},
+      {"DIPHARVESTER_API", "2019", "DIPHARVESTER_API is invalid: it must be current or 2018"},
+      {"DIPHARVESTER_API", "Current", "DIPHARVESTER_API is invalid: it must be current or 2018"},
+      {"DIPHARVESTER_API", " 2018", "DIPHARVESTER_API is invalid: it must be current or 2018"},
+      {"DIPHARVESTER_API", "v2", "DIPHARVESTER_API is invalid: it must be current or 2018"},
   };
   for (const Case& c : cases) {
     FakeEnvironment env;

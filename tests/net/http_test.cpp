@@ -70,6 +70,30 @@ TEST(HttpClient, RoundTripsEveryMethodOverVerifiedTls) {
       headers.end());
 }
 
+TEST(HttpClient, SendsOnlyTheContentTypeTheCallerNames) {
+  FakeHttpServer server(Echo);
+  net::HttpClient http;
+  const struct {
+    std::string body;
+    std::vector<net::HttpHeader> headers;
+    const char* seen;  // "" for none
+  } cases[] = {
+      {"", {}, ""},
+      {"a=1", {}, ""},
+      {"",
+       {{"Content-Type", "application/x-www-form-urlencoded"}},
+       "application/x-www-form-urlencoded"},
+      {"{}", {{"content-type", "application/json"}}, "application/json"},
+  };
+  for (const auto& c : cases) {
+    auto reply = http.Send({"POST", server.BaseUrl() + "/x", c.headers, c.body});
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    const FakeRequest seen = server.Requests().back();
+    EXPECT_EQ(seen.Header("Content-Type"), c.seen) << c.body;
+    EXPECT_EQ(seen.body, c.body);
+  }
+}
+
 TEST(HttpClient, KeepsTheConnectionAliveBetweenCalls) {
   for (bool tls : {false, true}) {
     SCOPED_TRACE(tls ? "https" : "http");

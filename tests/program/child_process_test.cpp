@@ -40,6 +40,23 @@ TEST(Child, SetsAndRemovesEnvironmentVariables) {
   EXPECT_EQ(testsupport::RunChild("/bin/sh", options).out, "1 unset unset\n");
 }
 
+TEST(Child, SpeaksThe2018ProtocolsUnlessTheTestNamesTheGeneration) {
+  const struct {
+    std::optional<std::string> set;  // unset: the test names no generation
+    bool named;
+    const char* seen;
+  } cases[] = {
+      {std::nullopt, false, "2018\n"},
+      {"current", true, "current\n"},
+      {std::nullopt, true, "unset\n"},
+  };
+  for (const auto& c : cases) {
+    ChildOptions options = Shell("echo \"${DIPHARVESTER_API-unset}\"");
+    if (c.named) options.env = {{"DIPHARVESTER_API", c.set}};
+    EXPECT_EQ(testsupport::RunChild("/bin/sh", options).out, c.seen) << c.seen;
+  }
+}
+
 TEST(Child, TypesEachLineAtItsPromptOnceEchoIsOff) {
   ChildOptions options = Shell(
       "for name in 'API key' 'API secret'; do"

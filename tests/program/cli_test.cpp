@@ -133,6 +133,20 @@ TEST(Program, PrintsTheExchangeTable) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(Program, ShowsTheGenerationOfEachExchangeUnderTodaysProtocols) {
+  for (const std::optional<std::string>& today :
+       {std::optional<std::string>(), std::optional<std::string>("current")}) {
+    ChildOptions options;
+    options.env = {{"DIPHARVESTER_API", today}};
+    const ChildResult r = Dipharvester({"exchanges"}, options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(R"("country":"Luxembourg","api":"current"})"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("country":"United Kingdom","api":"2018"}])"), std::string::npos)
+        << r.out;
+  }
+}
+
 TEST(Program, ShowsAddressesReplacedThroughTheEnvironment) {
   ChildOptions options;
   options.env = {{"DIPHARVESTER_BITSTAMP_REST", "http://127.0.0.1:9/api/v2"},
@@ -154,6 +168,15 @@ TEST(Program, ReportsABadEnvironmentLikeACommandError) {
       std::regex(kStamp + R"(\[ERROR\] \S+main\.cpp:\d+ DIPHARVESTER_BITSTAMP_REST is )"
                           R"(invalid: http is allowed only for a loopback host; use https\n)")))
       << r.err;
+
+  options.env = {{"DIPHARVESTER_API", "2019"}};
+  const ChildResult api = Dipharvester({"exchanges"}, options);
+  EXPECT_EQ(api.exitCode, 1);
+  EXPECT_EQ(api.out, "");
+  EXPECT_TRUE(std::regex_match(
+      api.err, std::regex(kStamp + R"(\[ERROR\] \S+main\.cpp:\d+ DIPHARVESTER_API is )"
+                                   R"(invalid: it must be current or 2018\n)")))
+      << api.err;
 
   options.env = {{"DIPHARVESTER_POLL_SECONDS", "0"}};
   EXPECT_EQ(Dipharvester({"about"}, options).exitCode, 1);

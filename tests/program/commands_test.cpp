@@ -104,7 +104,7 @@ TEST_F(Commands, BuyCancelsAndPlacesTheLadderWithTheTypedCredentials) {
       bitstamp.Paths(),
       ElementsAre("/order_book/btceur/", "/ticker/btceur/", "/ticker/btceur/",
                   "/open_orders/btceur/", "/user_transactions/btceur/", "/open_orders/btceur/",
-                  // The market's trades tell what the order to cancel was placed for.
+                  // The 2018 lists say only what is left of an order: its trades tell the rest.
                   "/user_transactions/btceur/", "/cancel_order/", "/buy/btceur/", "/buy/btceur/",
                   "/buy/btceur/"));
   std::vector<std::string> cancelled, placed;

@@ -28,12 +28,15 @@ bool IsHiddenVariable(std::string_view entry) {
 
 std::vector<std::string> ChildEnvironment(const ChildOptions& options) {
   std::vector<std::string> env;
+  const auto named = [&](std::string_view name) {
+    return std::ranges::any_of(options.env,
+                               [&](const auto& variable) { return variable.first == name; });
+  };
+  if (!named("DIPHARVESTER_API")) env.emplace_back("DIPHARVESTER_API=2018");
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
     const std::string_view name = text.substr(0, text.find('='));
-    const bool overridden = std::ranges::any_of(
-        options.env, [&](const auto& variable) { return variable.first == name; });
-    if (!IsHiddenVariable(text) && !overridden) env.emplace_back(text);
+    if (!IsHiddenVariable(text) && !named(name)) env.emplace_back(text);
   }
   for (const auto& [name, value] : options.env) {
     if (value) env.push_back(name + "=" + *value);

@@ -21,7 +21,9 @@ enum class Stream { Out, Err, Terminal };
 struct ChildOptions {
   std::vector<std::string> args;  // after the program path
   // Variables set (or, with no value, removed) on top of the test's environment, from which
-  // every DIPHARVESTER_... and COMP_... variable has been removed first.
+  // every DIPHARVESTER_... and COMP_... variable has been removed first and to which
+  // DIPHARVESTER_API=2018 is added: the tests of the program check the outputs of the 2018
+  // protocols unless they name the generation themselves.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   // Under a pseudo-terminal the child is its session's controlling terminal and standard input.
   // Without one the child has no controlling terminal and standard input is a pipe.

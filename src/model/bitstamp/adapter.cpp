@@ -6,8 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "bitstamp/client.h"
+#include "bitstamp/api.h"
 #include "bitstamp/endpoint.h"
+#include "bitstamp/make_api.h"
 #include "bitstamp/product.h"
 #include "model/aggregate.h"
 #include "model/bitstamp/sell_part.h"
@@ -38,12 +39,10 @@ const bitstamp::Market* FindMarket(const std::string& name) {
 Bitstamp::Bitstamp(ExchangeInfo info, const Services& services)
     : info_(std::move(info)), services_(services) {}
 
-std::shared_ptr<bitstamp::Client> Bitstamp::newClient(std::string key, std::string secret,
-                                                      std::string customerId) const {
-  net::Clock& clock = ClockOf(services_);
-  return std::make_shared<bitstamp::Client>(services_.endpoints[bitstamp::kRestEndpoint],
-                                            std::move(key), std::move(secret),
-                                            std::move(customerId), services_.http, clock);
+std::shared_ptr<bitstamp::Api> Bitstamp::newClient(
+    const std::vector<std::string>& credentials) const {
+  return bitstamp::MakeApi(services_.api, services_.endpoints[bitstamp::kRestEndpoint], credentials,
+                           services_.http, ClockOf(services_));
 }
 
 const ExchangeInfo& Bitstamp::GetInfo() const {
@@ -51,11 +50,13 @@ const ExchangeInfo& Bitstamp::GetInfo() const {
 }
 
 net::Result<Client> Bitstamp::GetClient(bool isPrivate) {
-  if (!isPrivate) return Client(newClient("", "", ""));
-  auto answers = AskCredentials(services_, {"API key", "API secret", "Bitstamp customer ID"});
+  if (!isPrivate) return Client(newClient({}));
+  auto answers = AskCredentials(services_, bitstamp::CredentialNames(services_.api));
   if (!answers) return net::Fail(std::move(answers.error()));
-  return Client(
-      newClient(std::move((*answers)[0]), std::move((*answers)[1]), std::move((*answers)[2])));
+  std::vector<std::string> credentials(answers->begin(), answers->end());
+  auto client = newClient(credentials);
+  for (std::string& credential : credentials) net::Wipe(credential);
+  return Client(std::move(client));
 }
 
 std::vector<Market> Bitstamp::GetMarkets() {
@@ -76,20 +77,20 @@ int Bitstamp::GetPrec(const Client&, const std::string& market) {
 }
 
 net::Result<double> Bitstamp::GetTicker(const std::string& market) {
-  auto ticker = newClient("", "", "")->Ticker(market);
+  auto ticker = newClient({})->Ticker(market);
   if (!ticker) return net::Fail(std::move(ticker.error()));
   return ticker->Last;
 }
 
 net::Result<double> Bitstamp::Get24hHigh(const std::string& market) {
-  auto ticker = newClient("", "", "")->Ticker(market);
+  auto ticker = newClient({})->Ticker(market);
   if (!ticker) return net::Fail(std::move(ticker.error()));
   return ticker->High;
 }
 
 net::Result<Book> Bitstamp::GetBook(const Client& client, const std::string& market, BookSide side,
                                     double agg) {
-  auto* api = ClientOf<bitstamp::Client>(client);
+  auto* api = ClientOf<bitstamp::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto entries = api->OrderBookSide(
       market, side == BookSide::Asks ? bitstamp::BookSide::Asks : bitstamp::BookSide::Bids);
@@ -101,7 +102,7 @@ net::Result<Book> Bitstamp::GetBook(const Client& client, const std::string& mar
 }
 
 net::Result<std::string> Bitstamp::Order(const Client& client, const model::Order& order) {
-  auto* api = ClientOf<bitstamp::Client>(client);
+  auto* api = ClientOf<bitstamp::Api>(client);
   if (api == nullptr) return InvalidClient();
   // An order that is neither a buy nor a sell places nothing.
   if (order.Side != OrderSide::Buy && order.Side != OrderSide::Sell) return std::string("null");
@@ -113,7 +114,7 @@ net::Result<std::string> Bitstamp::Order(const Client& client, const model::Orde
 }
 
 net::Result<Orders> Bitstamp::GetOpened(const Client& client, const std::string& market) {
-  auto* api = ClientOf<bitstamp::Client>(client);
+  auto* api = ClientOf<bitstamp::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto open = api->GetOpenOrdersEx(market);
   if (!open) return net::Fail(std::move(open.error()));
@@ -126,7 +127,7 @@ net::Result<Orders> Bitstamp::GetOpened(const Client& client, const std::string&
 }
 
 net::Result<Orders> Bitstamp::GetClosed(const Client& client, const std::string& market) {
-  auto* api = ClientOf<bitstamp::Client>(client);
+  auto* api = ClientOf<bitstamp::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto history = api->GetUserTransactionsEx(market);
   if (!history) return net::Fail(std::move(history.error()));
@@ -143,7 +144,7 @@ net::Result<Orders> Bitstamp::GetClosed(const Client& client, const std::string&
 
 net::Status Bitstamp::Buy(const Client& client, const std::string& market, Book& book,
                           double size) {
-  auto* api = ClientOf<bitstamp::Client>(client);
+  auto* api = ClientOf<bitstamp::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto open = api->GetOpenOrdersEx(market);
   if (!open) return net::Fail(std::move(open.error()));
@@ -151,19 +152,21 @@ net::Status Bitstamp::Buy(const Client& client, const std::string& market, Book&
   const auto view = [](const bitstamp::Order& order) {
     return OpenOrder{order.Side() == "buy", order.Price, order.Amount};
   };
-  // Bitstamp lists what is left of an order, not what was placed. An order placed larger than
-  // the ladder's size and filled down below it is not the ladder's to cancel, so before the
-  // first cancel the market's trades tell what each order has filled.
+  // An order placed larger than the ladder's size and filled down below it is not the ladder's
+  // to cancel. Today's lists say what each order was placed for; the 2018 ones only what is left
+  // of it, so there, before the first cancel, the market's trades tell what each has filled.
   std::optional<bitstamp::Transactions> trades;
   const auto cancel = [&](const bitstamp::Order& order) -> net::Status {
-    if (!trades) {
-      auto fetched = api->GetUserTransactionsEx(market);
-      if (!fetched) return net::Fail(std::move(fetched.error()));
-      trades = std::move(*fetched);
-    }
-    pricing::Decimal placed(order.Amount);
-    for (const auto& trade : *trades) {
-      if (trade.OrderId() == order.Id) placed += pricing::Decimal(trade.Amount());
+    pricing::Decimal placed(order.AmountAtCreate.value_or(order.Amount));
+    if (!order.AmountAtCreate) {
+      if (!trades) {
+        auto fetched = api->GetUserTransactionsEx(market);
+        if (!fetched) return net::Fail(std::move(fetched.error()));
+        trades = std::move(*fetched);
+      }
+      for (const auto& trade : *trades) {
+        if (trade.OrderId() == order.Id) placed += pricing::Decimal(trade.Amount());
+      }
     }
     if (pricing::Decimal(size) < placed) return {};
     return api->CancelOrder(order.Id);

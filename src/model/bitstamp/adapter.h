@@ -1,16 +1,17 @@
-// The Bitstamp adapter: the Exchange interface on top of the Bitstamp REST client. It turns
+// The Bitstamp adapter: the Exchange interface on top of a Bitstamp wire client. It turns
 // Bitstamp's records into the shared model and the commands' requests into Bitstamp calls. Its
-// client value is a std::shared_ptr<bitstamp::Client>.
+// client value is a std::shared_ptr<bitstamp::Api>, of the protocol generation of the services.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/exchange.h"
 #include "model/services.h"
 
 namespace bitstamp {
-class Client;
+class Api;
 }
 
 namespace model {
@@ -38,9 +39,9 @@ class Bitstamp final : public Exchange {
                    bool sandbox) override;
 
  private:
-  // A client of the API base URL of the services, signing with the given credentials.
-  std::shared_ptr<bitstamp::Client> newClient(std::string key, std::string secret,
-                                              std::string customerId) const;
+  // A client of the API base URL of the services, signing with `credentials` (none for the
+  // public data).
+  std::shared_ptr<bitstamp::Api> newClient(const std::vector<std::string>& credentials) const;
 
   ExchangeInfo info_;
   const Services& services_;

@@ -13,7 +13,7 @@ constexpr std::uint32_t kDeepestOffset = 200000;
 
 }  // namespace
 
-net::Result<HistoryRead> ReadHistoryBack(bitstamp::Client& client,
+net::Result<HistoryRead> ReadHistoryBack(bitstamp::Api& client,
                                          std::optional<std::uint64_t> floor) {
   HistoryRead read;
   // New transactions arriving between two requests push the older ones down, so a page may

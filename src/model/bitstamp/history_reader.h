@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "bitstamp/client.h"
+#include "bitstamp/api.h"
 #include "net/result.h"
 
 namespace model {
@@ -24,7 +24,7 @@ struct HistoryRead {
 // page included; only the newest page when there is no floor. It stops early at the end of the
 // history, at a page whose transactions carry no id, and at the deepest page Bitstamp serves.
 // The first failing request fails the whole.
-net::Result<HistoryRead> ReadHistoryBack(bitstamp::Client& client,
+net::Result<HistoryRead> ReadHistoryBack(bitstamp::Api& client,
                                          std::optional<std::uint64_t> floor);
 
 }  // namespace model

@@ -4,8 +4,9 @@
 #include <cctype>
 #include <utility>
 
-#include "bitstamp/client.h"
+#include "bitstamp/api.h"
 #include "bitstamp/endpoint.h"
+#include "bitstamp/make_api.h"
 #include "empty/conv.h"
 #include "model/bitstamp/history_reader.h"
 #include "model/market.h"
@@ -40,17 +41,12 @@ BitstampSellPart::BitstampSellPart(Exchange& adapter, const Services& services)
 BitstampSellPart::~BitstampSellPart() = default;
 
 std::vector<std::string> BitstampSellPart::CredentialNames() const {
-  return {"API key", "API secret", "Bitstamp customer ID"};
+  return bitstamp::CredentialNames(services_.api);
 }
 
 void BitstampSellPart::SetCredentials(const std::vector<std::string>& answers) {
-  const auto answer = [&](std::size_t i) {
-    return i < answers.size() ? answers[i] : std::string();
-  };
-  net::Clock& clock = ClockOf(services_);
-  client_ =
-      std::make_unique<bitstamp::Client>(services_.endpoints[bitstamp::kRestEndpoint], answer(0),
-                                         answer(1), answer(2), services_.http, clock);
+  client_ = bitstamp::MakeApi(services_.api, services_.endpoints[bitstamp::kRestEndpoint], answers,
+                              services_.http, ClockOf(services_));
 }
 
 net::Result<std::vector<PolledOrder>> BitstampSellPart::FetchOpen() {
@@ -62,9 +58,10 @@ net::Result<std::vector<PolledOrder>> BitstampSellPart::FetchOpen() {
   const std::optional<std::uint64_t> above =
       read_ ? std::optional(marks_[1].value_or(0)) : std::nullopt;
   for (const bitstamp::Order& order : *open) {
-    orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Side()),
-                                 MarketName(order.CurrencyPair), order.Amount, order.Price,
-                                 bitstamp::EncodeOrder(order)});
+    // Today's lists name the pair as "market" and keep "currency_pair" only while it lasts.
+    const std::string& pair = order.CurrencyPair.empty() ? order.Market : order.CurrencyPair;
+    orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Side()), MarketName(pair),
+                                 order.Amount, order.Price, bitstamp::EncodeOrder(order)});
     listedAbove_.insert_or_assign(order.Id, above);
     lastListed_.push_back(order.Id);
   }

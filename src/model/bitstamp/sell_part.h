@@ -1,7 +1,8 @@
 // Bitstamp's own part of the polling sell loop: open orders and the transaction history of all
 // markets, an order that left the open list with a transaction counted as executed, one fill per
-// transaction, and limit sell orders through the REST client. The history is read back page
-// after page until the transactions that an earlier read had seen (history_reader.h).
+// transaction, and limit sell orders through the wire client of the services' generation. The
+// history is read back page after page until the transactions that an earlier read had seen
+// (history_reader.h).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include "model/services.h"
 
 namespace bitstamp {
-class Client;
+class Api;
 }
 
 namespace model {
@@ -55,7 +56,7 @@ class BitstampSellPart final : public PollPart {
   Exchange& adapter_;
   const Services& services_;
   std::vector<Market> markets_;
-  std::unique_ptr<bitstamp::Client> client_;
+  std::unique_ptr<bitstamp::Api> client_;
   bool read_ = false;                        // whether the history was read once
   std::optional<std::uint64_t> marks_[2];  // the newest ids of the last two reads, older first
   // Of each order that a fetch of the open orders listed, the floor of the history that a

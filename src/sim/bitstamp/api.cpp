@@ -8,6 +8,8 @@
 
 #include "net/json_writer.h"
 #include "sim/bitstamp/replies.h"
+#include "sim/bitstamp/replies_current.h"
+#include "sim/bitstamp/x_auth_http.h"
 
 namespace sim {
 
@@ -72,6 +74,10 @@ std::vector<std::pair<std::string, std::string>> BitstampApi::Exports(
 
 std::vector<std::pair<std::string, std::string>> BitstampApi::Credentials() const {
   const BitstampKeys& keys = DemoKeys();
+  // Today's protocol knows the account by its key alone.
+  if (context_.api == net::ApiGeneration::current) {
+    return {{"API key", keys.key}, {"API secret", keys.secret}};
+  }
   return {{"API key", keys.key},
           {"API secret", keys.secret},
           {"Bitstamp customer ID", keys.customerId}};
@@ -80,7 +86,11 @@ std::vector<std::pair<std::string, std::string>> BitstampApi::Credentials() cons
 Response BitstampApi::Handle(const Request& request) {
   const std::string path = request.Path();
   try {
-    return route(request, path);
+    Response response = route(request, path);
+    // Today's Bitstamp signs what it answers to a signed request.
+    if (context_.api == net::ApiGeneration::current)
+      SignReply(request, response, DemoKeys().secret);
+    return response;
   } catch (const std::exception& error) {
     // Nothing here is meant to throw; a request that still makes it fail gets the web server's
     // error page, as a crashed application behind it would give.
@@ -114,14 +124,28 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
     return notFound(path, "unknown market " + pair);
   }
 
-  // The public data is open to anyone: nothing of the request is checked.
+  const bool current = context_.api == net::ApiGeneration::current;
+  // The public data is open to anyone: nothing of the request is checked, but today it takes GETs
+  // alone.
+  if ((operation == "ticker" || operation == "order_book") && current && request.method != "GET") {
+    context_.log.Write(kExchange, "rejected", {{"path", path}, {"reason", "method not allowed"}});
+    return Response::Json(
+        BitstampErrorJson(R"("POST method not allowed for this request.")", "API0012"), 405);
+  }
   if (operation == "ticker") return ticker(*market);
   if (operation == "order_book") return orderBook(*market);
 
-  // Everything else is the account's: a form POST carrying the key, nonce and signature. A
-  // request of any other method or content type has no form, so it lacks them.
+  // Everything else is the account's: a form POST carrying the key, nonce and signature (today:
+  // the X-Auth headers). A request of any other method or content type has no form, so it lacks
+  // them.
   const FormFields form = IsFormPost(request) ? DecodeForm(request.body) : FormFields{};
-  if (auto refused = CheckBitstampAuth(form, DemoKeys(), nonces_)) {
+  if (current) {
+    if (auto refused = checkCurrent(request)) {
+      context_.log.Write(kExchange, "rejected", {{"path", path}, {"reason", refused->reason}});
+      return Response::Json(BitstampErrorJson(net::json::Quote(refused->reason), refused->code),
+                            403);
+    }
+  } else if (auto refused = CheckBitstampAuth(form, DemoKeys(), nonces_)) {
     return reject(path, refused->reason, refused->code);
   }
   if (operation == "buy") return place(path, *market, Side::buy, form);
@@ -131,6 +155,11 @@ Response BitstampApi::route(const Request& request, const std::string& path) {
   if (operation == "order_status") return orderStatus(path, form);
   if (operation == "user_transactions") return transactions(path, market, form);
   return balance(market);
+}
+
+std::optional<BitstampAuthError> BitstampApi::checkCurrent(const Request& request) {
+  if (request.method != "POST") return BitstampAuthError{"Method not allowed", "API0012"};
+  return CheckXAuth(ReadXAuthRequest(request), DemoKeys(), currentNonces_, NowMillis());
 }
 
 Response BitstampApi::ticker(const BitstampMarket& market) {
@@ -207,6 +236,9 @@ Response BitstampApi::place(const std::string& path, const BitstampMarket& marke
                       "amount: Enter a valid amount.");
     }
   }
+  if (context_.api == net::ApiGeneration::current) {
+    return Response::Json(BitstampCurrentOrderJson(*placed, market, false, false));
+  }
   return Response::Json(BitstampOrderJson(*placed, market));
 }
 
@@ -220,7 +252,9 @@ Response BitstampApi::openOrders(const BitstampMarket* market) {
     const BitstampMarket* of = BitstampMarketByKey(order.market);
     if (of == nullptr || (market != nullptr && of != market)) continue;
     if (json.size() > 1) json += ", ";
-    json += BitstampOrderJson(order, *of);
+    json += context_.api == net::ApiGeneration::current
+                ? BitstampCurrentOrderJson(order, *of, true, market == nullptr)
+                : BitstampOrderJson(order, *of);
   }
   return Response::Json(json + "]");
 }
@@ -236,6 +270,9 @@ Response BitstampApi::cancel(const std::string& path, const FormFields& form) {
   const BitstampMarket* market = cancelled ? BitstampMarketByKey(cancelled->market) : nullptr;
   if (!cancelled || market == nullptr) {
     return refuse(path, R"("Order not found")", "Order not found");
+  }
+  if (context_.api == net::ApiGeneration::current) {
+    return Response::Json(BitstampCurrentCancelJson(*cancelled, *market));
   }
   return Response::Json(BitstampCancelJson(*cancelled, *market));
 }

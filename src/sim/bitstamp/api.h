@@ -13,9 +13,15 @@
 //   POST /api/v2/order_status/             an order with its trades: id
 //   POST /api/v2/user_transactions/        the trades, newest first (or of /btceur/)
 //   POST /api/v2/balance/                  the balances (or of /btceur/)
+//
+// Under today's protocol (Context::api) the ticker and order book are GETs, every other request
+// is signed with the X-Auth headers (x_auth.h) and its 2xx reply carries X-Server-Auth-Signature,
+// refusals of the signature come with status 403, the demo account has no customer ID, and orders
+// come in today's shapes (replies_current.h).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +29,7 @@
 
 #include "sim/bitstamp/markets.h"
 #include "sim/bitstamp/wire.h"
+#include "sim/bitstamp/x_auth.h"
 #include "sim/exchange_api.h"
 
 namespace sim {
@@ -43,6 +50,8 @@ class BitstampApi : public ExchangeApi {
 
  private:
   Response route(const Request& request, const std::string& path);
+  // Today's check of a private request: its X-Auth headers; the refusal, if any.
+  std::optional<BitstampAuthError> checkCurrent(const Request& request);
   Response ticker(const BitstampMarket& market);
   Response orderBook(const BitstampMarket& market);
   Response place(const std::string& path, const BitstampMarket& market, Side side,
@@ -66,6 +75,7 @@ class BitstampApi : public ExchangeApi {
   Context& context_;
   Venue venue_;
   BitstampNonces nonces_;
+  XAuthNonces currentNonces_;
 };
 
 }  // namespace sim

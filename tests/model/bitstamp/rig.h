@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/adapter_rig.h"
-#include "bitstamp/client.h"
+#include "bitstamp/api.h"
 #include "bitstamp/endpoint.h"
 #include "model/bitstamp/adapter.h"
 #include "support/fake_bitstamp.h"
@@ -28,7 +28,7 @@ class BitstampRig : public RigOf<model::Bitstamp, testsupport::FakeBitstamp> {
   std::string OtherMarket() const override { return "etheur"; }
   std::string UnknownMarket() const override { return "etheur"; }
   model::Client EmptyClient() const override {
-    return model::Client{std::shared_ptr<bitstamp::Client>{}};
+    return model::Client{std::shared_ptr<bitstamp::Api>{}};
   }
 
   void SetTicker(const std::string& market, double last, double high) override {

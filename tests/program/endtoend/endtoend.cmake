@@ -26,6 +26,9 @@ if(TARGET dipharvester-sim)
       # The command tests start a simulator each, so that none depends on another's leftovers,
       # and run the sell loop twice: on a loaded machine they need more than two minutes.
       set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+      # Every case checks the outputs of the 2018 protocols, which the simulator and the bot
+      # both read from this variable.
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT DIPHARVESTER_API=2018)
       # These runs take longest (seconds of the sell loop's passes each): a high cost makes ctest
       # start them first, beside the short tests, instead of last and alone.
       if(case STREQUAL "faults")
@@ -35,4 +38,11 @@ if(TARGET dipharvester-sim)
       endif()
     endforeach()
   endforeach()
+  # Bitstamp's commands once more under today's protocol, which bot and simulator then speak.
+  add_test(NAME endtoend.Bitstamp.commands.current
+    COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
+      --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
+      --exchange Bitstamp --case commands)
+  set_tests_properties(endtoend.Bitstamp.commands.current PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 300 COST 100 ENVIRONMENT DIPHARVESTER_API=current)
 endif()
