@@ -62,12 +62,12 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
   // the loop running, it is one more lost connection.
   const auto failed = [&](net::Error error) -> Ending {
     if (first) return {false, net::Fail(std::move(error))};
-    report_.Error(error);
+    feedOutage_.Failed(error, clock_.Steady());
     return {true, {}};
   };
   // Buys may have been placed on other products meanwhile; a failed look leaves the products
   // known so far.
-  (void)followed_.Look();
+  (void)LookAtOrders();
   // A new connection numbers anew; what came between is read by the catch-up below.
   sequences_.clear();
   if (auto opened = socket_.Open(feedUrl_); !opened) return failed(opened.error());
@@ -88,7 +88,7 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
     auto text = socket_.Read();
     if (!text) {
       if (stop_.Requested()) return {false, {}};
-      report_.Error(text.error().error);
+      feedOutage_.Failed(text.error().error, clock_.Steady());
       return {true, {}};
     }
     auto message = decoder_.Decode(*text);
@@ -96,10 +96,11 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
       // A feed that sends what the loop cannot read may have changed under it, or garbled one
       // message: either way the user hears of it, and a fresh connection (with a look at what
       // was filled meanwhile) loses nothing.
-      report_.Error(message.error());
+      feedOutage_.Failed(message.error(), clock_.Steady());
       (void)socket_.Close(net::kCloseNormal);
       return {true, {}};
     }
+    feedOutage_.Answered(clock_.Steady());
     if (!message->Time.IsZero()) {
       lastSeen_ = message->Time.Time;
       if (!firstSeen_) firstSeen_ = lastSeen_;
@@ -141,9 +142,20 @@ net::Status GdaxFeedLoop::Subscribe(const std::vector<std::string>& products) {
   return socket_.Send(gdax::EncodeSubscribePrivate(*subscribe));
 }
 
+std::optional<std::vector<std::string>> GdaxFeedLoop::LookAtOrders() {
+  auto added = followed_.Look();
+  if (!added) {
+    restOutage_.Failed(added.error(), clock_.Steady());
+    return std::nullopt;
+  }
+  restOutage_.Answered(clock_.Steady());
+  return std::move(*added);
+}
+
 net::Status GdaxFeedLoop::FollowNew() {
-  const std::vector<std::string> added = followed_.Look();
-  if (added.empty()) return {};
+  const auto looked = LookAtOrders();
+  if (!looked || looked->empty()) return {};
+  const std::vector<std::string>& added = *looked;
   // GDAX adds the products of a further subscription to those of the connection.
   if (auto sent = Subscribe(added); !sent) return sent;
   // A buy there may have filled before the feed named its product.

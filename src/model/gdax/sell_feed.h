@@ -40,6 +40,7 @@
 #include "model/gdax/sell_follow.h"
 #include "model/gdax/sell_orders.h"
 #include "model/gdax/sell_report.h"
+#include "model/sell/outage.h"
 #include "net/clock.h"
 #include "net/interrupt.h"
 #include "net/result.h"
@@ -88,6 +89,8 @@ class GdaxFeedLoop {
   // Looks at the open orders and subscribes to the products it finds new, after which what was
   // filled there before is read over REST; fails when the subscription could not be sent.
   net::Status FollowNew();
+  // Looks at the open orders for new products to follow; none when the look failed.
+  std::optional<std::vector<std::string>> LookAtOrders();
   void Handle(const gdax::GdaxMessage& message, std::string_view raw);
   std::chrono::milliseconds Pause(int quickFailures) const;
   // Where the look at the fills after a reconnection starts.
@@ -102,6 +105,9 @@ class GdaxFeedLoop {
   GdaxFollowed& followed_;
   GdaxSellOrders& orders_;
   GdaxSellReport& report_;
+  // Lost connections, and failed looks at the open orders, each told of as one outage.
+  Outage feedOutage_{"GDAX's feed", report_};
+  Outage restOutage_{"GDAX", report_};
   net::Clock& clock_;
   const net::StopToken& stop_;
   GdaxFeedTiming timing_;

@@ -61,8 +61,7 @@ net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multipli
   // polling period shortens its first wait too.
   const auto retryPeriod = std::min(timing.retryPeriod, services.pollPeriod);
   GdaxSellOrders orders(calls, report, session.Clock(), multiplier, hold, retryPeriod);
-  GdaxFollowed followed(calls, report, session.Clock(), hold,
-                        std::min(timing.followPeriod, services.pollPeriod));
+  GdaxFollowed followed(calls, session.Clock(), hold, std::min(timing.followPeriod, services.pollPeriod));
   net::WebSocket socket({.connectTimeout = services.http.connectTimeout,
                          .readTimeout = timing.quietLimit,
                          .caFile = services.http.caFile,

@@ -298,7 +298,7 @@ TEST_F(PollLoopTest, FailedPassStepsAreReportedAndTheNextPassCatchesUp) {
               ElementsAre("Fake - ERROR", "Fake - Open Sell",
                           "Fake - Done Buy (Reason: Filled 0.500000 qty)", "Fake - INFO"));
   EXPECT_THAT(notices.Messages().back(),
-              HasSubstr("Fake answers again, after 4 failed requests"));
+              HasSubstr("Fake answers again, after 4 failures"));
 }
 
 TEST_F(PollLoopTest, OutageIsToldOnceThenHourlyAndItsEndOnce) {
@@ -319,7 +319,7 @@ TEST_F(PollLoopTest, OutageIsToldOnceThenHourlyAndItsEndOnce) {
   EXPECT_THAT(notices.Titles(),
               ElementsAre("Fake - ERROR", "Fake - ERROR", "Fake - ERROR", "Fake - INFO"));
   EXPECT_THAT(notices.Messages().back(),
-              HasSubstr("Fake answers again, after 180 failed requests in 180 minutes"));
+              HasSubstr("Fake answers again, after 180 failures in 180 minutes"));
   // Every failure is in the log.
   std::size_t logged = 0;
   for (std::size_t at = log.find("history:"); at != std::string::npos;
