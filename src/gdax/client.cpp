@@ -66,7 +66,14 @@ net::Result<net::SignedRequest> GdaxClient::sign(std::string_view method, std::s
 }
 
 net::Result<std::vector<GdaxProduct>> GdaxClient::FetchProducts() {
-  return Call("GET", "/products", "", false, BodyDecoder(DecodeProducts));
+  auto products = Call("GET", "/products", "", false, BodyDecoder(DecodeProducts));
+  // Today's list pads every step to eight places ("0.01000000"), which are not the step's own.
+  if (products && protocol_ == Protocol::current) {
+    for (GdaxProduct& product : *products) {
+      product.QuoteIncrement = std::string(WithoutTrailingZeros(product.QuoteIncrement));
+    }
+  }
+  return products;
 }
 
 net::Result<GdaxBook> GdaxClient::FetchBook(const std::string& product, int level) {

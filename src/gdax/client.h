@@ -65,7 +65,8 @@ class GdaxClient {
                                                               Decode decode,
                                                               net::BodySink* sink = nullptr);
 
-  // Every product (market) of the exchange.
+  // Every product (market) of the exchange. Today's price steps come without the zeros that
+  // pad them to eight places.
   net::Result<std::vector<GdaxProduct>> FetchProducts();
   // The product's order book at `level` (1, 2 or 3: the whole book, one entry per order).
   net::Result<GdaxBook> FetchBook(const std::string& product, int level);

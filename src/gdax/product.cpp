@@ -73,4 +73,10 @@ std::optional<int> IncrementPrecision(std::string_view increment) {
   return static_cast<int>(increment.size() - point - 1);
 }
 
+std::string_view WithoutTrailingZeros(std::string_view increment) {
+  if (increment.find('.') == std::string_view::npos) return increment;
+  while (increment.ends_with('0')) increment.remove_suffix(1);
+  return increment;
+}
+
 }  // namespace gdax

@@ -34,4 +34,7 @@ net::Result<std::vector<GdaxProduct>> DecodeProducts(std::string_view body);
 // after its first point ("0.01" is 2, "0.10" is 2); nothing when it has no point.
 std::optional<int> IncrementPrecision(std::string_view increment);
 
+// `increment` without the zeros at its end after the point ("0.01000000" is "0.01").
+std::string_view WithoutTrailingZeros(std::string_view increment);
+
 }  // namespace gdax

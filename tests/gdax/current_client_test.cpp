@@ -74,6 +74,8 @@ TEST_F(CurrentClientTest, AsksForTheMarketDataUnsigned) {
   EXPECT_EQ((*products)[0].BaseMinSize, "");
   EXPECT_EQ((*products)[0].BaseIncrement, "0.00000001");
   EXPECT_EQ((*products)[0].MinMarketFunds, "10");
+  // The step comes as "0.01000000": its padding is no decimal place of the price.
+  EXPECT_EQ((*products)[0].QuoteIncrement, "0.01");
   EXPECT_TRUE((*products)[0].HasDecimalSizes());
   EXPECT_TRUE(client->FetchBook("BTC-EUR", 3).has_value());
   EXPECT_TRUE(client->FetchTicker("BTC-EUR").has_value());
