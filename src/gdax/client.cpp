@@ -130,7 +130,7 @@ GdaxPager<GdaxOrder> GdaxClient::PageOrders(const std::string& status) {
   if (!status.empty()) query["status"] = status;
   if (protocol_ == Protocol::current) {
     if (status.empty()) query["status"] = "all";
-    query["limit"] = "1000";
+    query["limit"] = "100";
   }
   return GdaxPager<GdaxOrder>(*this, "/orders", std::move(query), DecodeOrders);
 }

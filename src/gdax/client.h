@@ -92,7 +92,8 @@ class GdaxClient {
   // The order `id`, open or done.
   net::Result<GdaxOrder> FetchOrder(const std::string& id);
   // A walk over the pages of the user's orders, of `status` when not empty ("open"). Today's
-  // protocol requires a status ("all" for none) and a limit, which is asked as 1000 a page.
+  // protocol requires a status ("all" for none) and a limit: 100 a page, which is within the
+  // maximum wherever the reference gives one (100 or 1000).
   GdaxPager<GdaxOrder> PageOrders(const std::string& status);
   // A walk over the pages of the user's fills, of the order and of the product when not empty.
   // Today's protocol requires one of the two: without both, the walk's first page fails before

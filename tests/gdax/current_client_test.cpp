@@ -139,9 +139,9 @@ TEST_F(CurrentClientTest, ListingsCarryStatusAndLimitAndAreSignedWithTheirQuery)
   }
   EXPECT_EQ(fills, 1);
   EXPECT_THAT(fake_.Requests(),
-              AllOf(testing::Contains("GET /orders?limit=1000&status=open"),
-                    testing::Contains("GET /orders?limit=1000&status=all"),
-                    testing::Contains("GET /orders?after=2&limit=1000&status=all"),
+              AllOf(testing::Contains("GET /orders?limit=100&status=open"),
+                    testing::Contains("GET /orders?limit=100&status=all"),
+                    testing::Contains("GET /orders?after=2&limit=100&status=all"),
                     testing::Contains("GET /fills?order_id=" + done)));
 }
 
@@ -174,7 +174,7 @@ class WrongSigningTest : public CurrentClientTest,
 
 TEST_P(WrongSigningTest, IsRefused) {
   const WrongSigning& wrong = GetParam();
-  const std::string target = "/orders?limit=1000&status=open";
+  const std::string target = "/orders?limit=100&status=open";
   const std::string timestamp = gdax::Timestamp(clock_.Now());
   const std::string signedPath = wrong.queryUnsigned ? "/orders" : target;
   auto signature =

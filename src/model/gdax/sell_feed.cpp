@@ -167,8 +167,12 @@ void GdaxFeedLoop::CheckSubscriptions(const gdax::GdaxMessage& message) {
   // Today every subscription is answered with the channels it holds; one without the user's
   // would leave the loop listening to nothing of the user's without a word.
   if (credentials_.protocol != gdax::Protocol::current) return;
+  const auto holds = [&](std::string_view channel) {
+    return std::ranges::find(message.Channels, channel) != message.Channels.end();
+  };
   for (const std::string& channel : gdax::SubscribedChannels()) {
-    if (std::ranges::find(message.Channels, channel) != message.Channels.end()) continue;
+    // The whole market's channel carries the user's messages too.
+    if (holds(channel) || (channel == "user" && holds("full"))) continue;
     report_.Error(net::Error{"GDAX feed subscription lacks the " + channel + " channel"});
   }
 }
