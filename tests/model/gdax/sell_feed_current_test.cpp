@@ -162,6 +162,25 @@ TEST_F(GdaxSellCurrentTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnect
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
+// A sell whose reply is lost is looked up once by its client_oid, found, and not placed again.
+TEST_F(GdaxSellCurrentTest, ASellWhoseReplyIsLostIsFoundByItsClientOid) {
+  const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  gdax.Fill(buy);
+  gdax.DropReplyOnce("POST /orders");
+  auto status = Sell(Scenario({{Done(buy), Heartbeat(7)}}), 1);
+  EXPECT_TRUE(status) << status.error().message;
+  const auto bodies = SellBodies();
+  ASSERT_EQ(bodies.size(), 1u);
+  const auto requests = gdax.Requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(),
+                       "GET /orders/client:" + ClientOid(bodies[0])),
+            1);
+  EXPECT_THAT(requests, Not(Contains("GET /orders?limit=100&status=all")));
+  EXPECT_THAT(gdax.OpenOrders(), Contains(testing::Field(
+                                     &testsupport::FakeGdaxRest::Order::side, std::string("sell"))));
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
 // The user's own messages carry no numbers today; only a heartbeat that skips one tells of lost
 // messages, whose fills are then read over REST.
 TEST_F(GdaxSellCurrentTest, OnlyAGapInTheHeartbeatsReadsTheFills) {
