@@ -74,8 +74,11 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
   // (The secret was checked before the loop began, so signing it cannot fail here.)
   if (auto sent = Subscribe(followed_.Products()); !sent) return failed(sent.error());
   report_.Listening(feedUrl_);
-  if (auto sent = socket_.Send(gdax::EncodeToggle({"heartbeat", true})); !sent) {
-    return failed(sent.error());
+  // Today's heartbeats are a channel of the subscription; 2018's were switched on apart.
+  if (credentials_.protocol == gdax::Protocol::v2018) {
+    if (auto sent = socket_.Send(gdax::EncodeToggle({"heartbeat", true})); !sent) {
+      return failed(sent.error());
+    }
   }
   // What was filled while the feed was down; the messages that come meanwhile wait unread.
   if (!first) orders_.CatchUp(CatchUpSince(), followed_.Products());
@@ -120,11 +123,16 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
 
 void GdaxFeedLoop::CheckSequence(const gdax::GdaxMessage& message) {
   if (message.Sequence <= 0 || message.ProductId.empty()) return;
+  const bool heartbeat = gdax::NewGdaxMsgType(message.Type) == gdax::GdaxMsgType::Heartbeat;
+  // Today the account's own messages carry no numbers of their own ("they do not increment the
+  // sequence"): only the heartbeat channel's, one more each, tell of lost messages.
+  const bool today = credentials_.protocol == gdax::Protocol::current;
+  if (today && !heartbeat) return;
   const auto [last, first] = sequences_.try_emplace(message.ProductId, message.Sequence);
   if (first) return;
-  // A heartbeat repeats the number of the last message; any other message takes the next one.
-  const bool heartbeat = gdax::NewGdaxMsgType(message.Type) == gdax::GdaxMsgType::Heartbeat;
-  const std::int64_t expected = heartbeat ? last->second : last->second + 1;
+  // In 2018 a heartbeat repeats the number of the last message, and any other message takes the
+  // next one.
+  const std::int64_t expected = heartbeat && !today ? last->second : last->second + 1;
   const std::int64_t before = last->second;
   // Late or repeated messages do not move the number back.
   last->second = std::max(last->second, message.Sequence);
@@ -136,8 +144,12 @@ void GdaxFeedLoop::CheckSequence(const gdax::GdaxMessage& message) {
 }
 
 net::Status GdaxFeedLoop::Subscribe(const std::vector<std::string>& products) {
-  auto subscribe = gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
-                                                 credentials_.passphrase, clock_.Now(), products);
+  auto subscribe =
+      credentials_.protocol == gdax::Protocol::current
+          ? gdax::NewGdaxSubscribeChannels(credentials_.secret, credentials_.key,
+                                           credentials_.passphrase, clock_.Now(), products)
+          : gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
+                                          credentials_.passphrase, clock_.Now(), products);
   if (!subscribe) return net::Fail(subscribe.error());
   return socket_.Send(gdax::EncodeSubscribePrivate(*subscribe));
 }
@@ -163,6 +175,20 @@ net::Status GdaxFeedLoop::FollowNew() {
   return {};
 }
 
+void GdaxFeedLoop::CheckSubscriptions(const gdax::GdaxMessage& message) {
+  // Today every subscription is answered with the channels it holds; one without the user's
+  // would leave the loop listening to nothing of the user's without a word.
+  if (credentials_.protocol != gdax::Protocol::current) return;
+  const auto holds = [&](std::string_view channel) {
+    return std::ranges::find(message.Channels, channel) != message.Channels.end();
+  };
+  for (const std::string& channel : gdax::SubscribedChannels()) {
+    // The whole market's channel carries the user's messages too.
+    if (holds(channel) || (channel == "user" && holds("full"))) continue;
+    report_.Error(net::Error{"GDAX feed subscription lacks the " + channel + " channel"});
+  }
+}
+
 void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw) {
   if (message.UserId != credentials_.userId) {
     // The user's own order under another user id: the id typed is wrong, and every message of
@@ -186,6 +212,7 @@ void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw
       if (!message.Reason.empty()) text += " (" + message.Reason + ")";
       report_.Error(net::Error{text});
     }
+    if (message.UserId.empty() && message.Type == "subscriptions") CheckSubscriptions(message);
     return;
   }
   const gdax::GdaxMsgType type = gdax::NewGdaxMsgType(message.Type);

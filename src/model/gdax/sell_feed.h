@@ -37,6 +37,7 @@
 #include <string>
 
 #include "gdax/feed_message.h"
+#include "gdax/protocol.h"
 #include "model/gdax/sell_follow.h"
 #include "model/gdax/sell_orders.h"
 #include "model/gdax/sell_report.h"
@@ -63,6 +64,8 @@ struct GdaxFeedCredentials {
   net::SecretString key;
   net::SecretString passphrase;
   std::string userId;  // the GDAX user whose messages count
+  // The protocol the subscription is written and signed for (gdax/make_api.h picks it).
+  gdax::Protocol protocol = gdax::Protocol::v2018;
 };
 
 class GdaxFeedLoop {
@@ -86,6 +89,8 @@ class GdaxFeedLoop {
   Ending Listen();
   // Sends the signed subscription to `products`.
   net::Status Subscribe(const std::vector<std::string>& products);
+  // Tells of a "subscriptions" answer that lacks one of the channels asked for.
+  void CheckSubscriptions(const gdax::GdaxMessage& message);
   // Looks at the open orders and subscribes to the products it finds new, after which what was
   // filled there before is read over REST; fails when the subscription could not be sent.
   net::Status FollowNew();

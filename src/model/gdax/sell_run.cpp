@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "gdax/make_api.h"
 #include "gdax/request.h"
 #include "model/gdax/sell_follow.h"
 #include "model/gdax/sell_orders.h"
@@ -18,6 +19,7 @@ namespace {
 
 net::Result<GdaxFeedCredentials> AskCredentials(const Services& services) {
   GdaxFeedCredentials credentials;
+  credentials.protocol = gdax::ProtocolOf(services.api);
   const std::array<std::pair<const char*, net::SecretString*>, 3> prompts{{
       {"API secret", &credentials.secret},
       {"API key", &credentials.key},
