@@ -123,16 +123,16 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
 
 void GdaxFeedLoop::CheckSequence(const gdax::GdaxMessage& message) {
   if (message.Sequence <= 0 || message.ProductId.empty()) return;
+  // Today the account's own messages do not increment the sequence, and a heartbeat carries the
+  // product's number in the whole market, which moves with every trade and order of anyone: no
+  // number tells of a lost message of the user's. What a connection that stays up loses is beyond
+  // sight; a lost connection, or a silent one, is followed by the look at the fills.
+  if (credentials_.protocol == gdax::Protocol::current) return;
   const bool heartbeat = gdax::NewGdaxMsgType(message.Type) == gdax::GdaxMsgType::Heartbeat;
-  // Today the account's own messages carry no numbers of their own ("they do not increment the
-  // sequence"): only the heartbeat channel's, one more each, tell of lost messages.
-  const bool today = credentials_.protocol == gdax::Protocol::current;
-  if (today && !heartbeat) return;
   const auto [last, first] = sequences_.try_emplace(message.ProductId, message.Sequence);
   if (first) return;
-  // In 2018 a heartbeat repeats the number of the last message, and any other message takes the
-  // next one.
-  const std::int64_t expected = heartbeat && !today ? last->second : last->second + 1;
+  // A heartbeat repeats the number of the last message, and any other message takes the next one.
+  const std::int64_t expected = heartbeat ? last->second : last->second + 1;
   const std::int64_t before = last->second;
   // Late or repeated messages do not move the number back.
   last->second = std::max(last->second, message.Sequence);

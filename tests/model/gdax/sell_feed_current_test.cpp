@@ -181,33 +181,20 @@ TEST_F(GdaxSellCurrentTest, ASellWhoseReplyIsLostIsFoundByItsClientOid) {
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
-// The user's own messages carry no numbers today; only a heartbeat that skips one tells of lost
-// messages, whose fills are then read over REST.
-TEST_F(GdaxSellCurrentTest, OnlyAGapInTheHeartbeatsReadsTheFills) {
+// The user's own messages carry no numbers today, and a heartbeat's is the product's number in
+// the whole market, which leaps with everyone's orders: however it moves, no fills are read.
+TEST_F(GdaxSellCurrentTest, TodaysSequenceNumbersReadNoFills) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
   const std::string other = gdax.AddOrder("BTC-EUR", "buy", "5000.00", "0.1");
   gdax.Fill(buy);
-  struct Case {
-    const char* name;
-    std::vector<std::string> messages;
-    bool gap;
-  };
-  const Case cases[] = {
-      {"none lost", {Heartbeat(5), Done(other, "5000.00"), Heartbeat(6), Heartbeat(7)}, false},
-      {"one lost", {Heartbeat(5), Heartbeat(6), Heartbeat(8)}, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    rig.log.clear();
-    const std::size_t before = gdax.Requests().size();
-    auto status = Sell(Scenario({c.messages}), 1);
-    EXPECT_TRUE(status) << status.error().message;
-    const auto requests = gdax.Requests();
-    const bool read = std::count(requests.begin() + static_cast<std::ptrdiff_t>(before),
-                                 requests.end(), "GET /fills?product_id=BTC-EUR") > 0;
-    EXPECT_EQ(read, c.gap);
-    EXPECT_EQ(rig.log.find("were lost") != std::string::npos, c.gap) << rig.log;
-  }
+  const std::size_t before = gdax.Requests().size();
+  auto status = Sell(Scenario({{Heartbeat(5), Done(other, "5000.00"), Heartbeat(40), Heartbeat(90)}}), 1);
+  EXPECT_TRUE(status) << status.error().message;
+  const auto requests = gdax.Requests();
+  EXPECT_EQ(std::count(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                       "GET /fills?product_id=BTC-EUR"),
+            0);
+  EXPECT_EQ(rig.log.find("were lost"), std::string::npos) << rig.log;
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
