@@ -181,6 +181,8 @@ void ArchiveWalk::Refill() {
 }
 
 cexio::Orders ArchiveWalk::TakeReading() {
+  lastRead_.clear();
+  for (const auto& entry : reading_) lastRead_.insert(entry.first);
   cexio::Orders orders;
   for (const std::string& market : turn_) {
     const auto read = reading_.find(market);

@@ -94,7 +94,12 @@ net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
     archive = std::move(*every);
     walked_ = true;
   } else {
-    archive = walk_->Walk(own_);
+    // The pairs of sells sent since their pair was last read go first, with the user's own: a
+    // sell whose answer was lost is tried again only once its pair shows no execution of it.
+    std::set<std::string> hot = own_;
+    hot.insert(sent_.begin(), sent_.end());
+    archive = walk_->Walk(hot);
+    for (const std::string& market : walk_->LastRead()) sent_.erase(market);
   }
   std::vector<PolledFill> fills;
   fills.reserve(archive.size());
@@ -115,10 +120,15 @@ net::Result<std::string> CexIoSellPart::PlaceSell(const std::string& market, dou
                                                   double price) {
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
+  sent_.insert(market);
   auto placed =
       client_->PlaceOrder(pair->symbol1, pair->symbol2, cexio::Side::Sell, quantity, price);
   if (!placed) return net::Fail(std::move(placed.error()));
   return placed->Id;
+}
+
+bool CexIoSellPart::FillsCover(const std::string& market) const {
+  return !walk_ || walk_->LastRead().contains(market);
 }
 
 std::optional<net::Error> CexIoSellPart::TakeFetchFailure() {
