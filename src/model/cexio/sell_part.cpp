@@ -105,6 +105,9 @@ net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
   fills.reserve(archive.size());
   for (const cexio::Order& order : archive) {
     if (!Executed(order)) continue;
+    // A part-executed record that does not say what remained is left for a later read to tell;
+    // taken now, its identity would be spent on nothing.
+    if (order.Status == "cd" && !order.Remains) continue;
     // The archive lists whole closed orders, never their parts: the order's id is the fill's
     // identity, and what was executed of it was executed at its limit price.
     const double executed = ExecutedAmount(order);

@@ -115,6 +115,9 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
         report_.Error(sent.error());
         return {true, {}};
       }
+      // Today no number tells of a message of the user's lost while the connection stays up:
+      // the followed products' fills are looked at once a period instead.
+      if (credentials_.protocol == gdax::Protocol::current) Sweep();
     }
     orders_.RetryDue();
     orders_.Forget(CatchUpSince());
@@ -152,6 +155,12 @@ net::Status GdaxFeedLoop::Subscribe(const std::vector<std::string>& products) {
                                           credentials_.passphrase, clock_.Now(), products);
   if (!subscribe) return net::Fail(subscribe.error());
   return socket_.Send(gdax::EncodeSubscribePrivate(*subscribe));
+}
+
+void GdaxFeedLoop::Sweep() {
+  const net::Clock::TimePoint now = clock_.Now();
+  orders_.CatchUp(swept_ ? *swept_ - kCatchUpMargin : CatchUpSince(), followed_.Products());
+  swept_ = now;
 }
 
 std::optional<std::vector<std::string>> GdaxFeedLoop::LookAtOrders() {

@@ -94,6 +94,8 @@ class GdaxFeedLoop {
   // Looks at the open orders and subscribes to the products it finds new, after which what was
   // filled there before is read over REST; fails when the subscription could not be sent.
   net::Status FollowNew();
+  // Reads the followed products' fills since the last sweep (today's protocol, once a period).
+  void Sweep();
   // Looks at the open orders for new products to follow; none when the look failed.
   std::optional<std::vector<std::string>> LookAtOrders();
   void Handle(const gdax::GdaxMessage& message, std::string_view raw);
@@ -120,6 +122,7 @@ class GdaxFeedLoop {
   net::Clock::TimePoint started_{};                 // when Run began, by the loop's clock
   std::optional<net::Clock::TimePoint> firstSeen_;  // GDAX's time of the first message
   std::optional<net::Clock::TimePoint> lastSeen_;   // and of the last one
+  std::optional<net::Clock::TimePoint> swept_;      // our time of the last sweep
   bool toldOfUserId_ = false;  // that the user's order came under another user id
   // The last sequence number of each product on this connection; only followed products.
   std::map<std::string, std::int64_t> sequences_;

@@ -162,6 +162,18 @@ TEST_F(GdaxSellCurrentTest, ABuyFilledWhileTheFeedWasDownIsSoldAfterTheReconnect
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
+// Today nothing tells of a message of the user's lost while the connection holds: once a follow
+// period, on a connection that never drops, the followed products' fills are read again.
+TEST_F(GdaxSellCurrentTest, TheFollowedProductsFillsAreReadOnceAPeriodWhileTheFeedHolds) {
+  gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
+  timing.followPeriod = std::chrono::milliseconds(0);
+  auto status = Sell(Scenario({{Heartbeat(3), Heartbeat(4), Heartbeat(5)}}), 1);
+  EXPECT_TRUE(status) << status.error().message;
+  const auto requests = gdax.Requests();
+  EXPECT_GE(std::count(requests.begin(), requests.end(), "GET /fills?product_id=BTC-EUR"), 2);
+  EXPECT_THAT(gdax.Problems(), IsEmpty());
+}
+
 // A sell whose reply is lost is looked up once by its client_oid, found, and not placed again.
 TEST_F(GdaxSellCurrentTest, ASellWhoseReplyIsLostIsFoundByItsClientOid) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
