@@ -15,6 +15,7 @@ struct SellOptions {
   model::Markets hold;
   std::int64_t level = 2;
   bool sandbox = false;
+  model::CatchUp catchUp;
 };
 
 // Every comma separates two names; blanks stay part of a name, so "A, B" names " B".
@@ -56,6 +57,16 @@ net::Result<SellOptions> ReadOptions(model::Exchange& exchange) {
     o.level = *level;
   }
   o.sandbox = GetFlag("sandbox") == "Y";
+  if (const std::string text = GetFlag("catch-up"); !text.empty()) {
+    const auto window = model::ParseCatchUpWindow(text);
+    if (!window) return net::Fail(window.error());
+    o.catchUp.window = *window;
+  }
+  // As with buy, the option's presence asks for a test, whatever its value.
+  o.catchUp.test = CheckFlag("test").second;
+  if (o.catchUp.test && !o.catchUp.window) {
+    return net::Fail("test needs catch-up: only a look back can be tried without selling");
+  }
   return o;
 }
 
@@ -70,7 +81,16 @@ std::string SellCommand::Help() const {
          "  --sandbox  = [Y|N]\n"
          "  --notify   = [0|1|2|3] (see below)\n"
          "  --price    = multiplier, for example: 1.05 (aka 5 percent, optional)\n"
-         "  --hold     = name of the market not to sell, for example: BTC-EUR (optional)\n\n"
+         "  --hold     = name of the market not to sell, for example: BTC-EUR (optional)\n"
+         "  --catch-up = how far back to look for buys filled while no sell loop ran, for\n"
+         "               example: 90m, 24h or 7d (optional)\n"
+         "  --test     = with --catch-up, only prints what the look back finds (optional)\n\n"
+         "Catch-up:\n"
+         "  At the start, each buy fill of the window is answered unless a sell order of\n"
+         "  the same market, at the buy price times the multiplier and for what the loop\n"
+         "  sells of it (the held share on a --hold market), open or executed, was placed\n"
+         "  after it; each such sell answers one fill, or the fills it sold together. A\n"
+         "  sell placed by hand at another price or amount is not recognised.\n\n"
          "Notify:\n"
          "  0 = nothing, ever\n"
          "  1 = errors only\n"
@@ -88,7 +108,8 @@ int SellCommand::Run(const std::vector<std::string>& /*args*/) {
   model::Exchange& exchange = *chosen->exchange;
   const auto options = ReadOptions(exchange);
   if (!options) return ReturnError(options.error());
-  auto done = exchange.Sell(options->multiplier, options->hold, options->level, options->sandbox);
+  auto done = exchange.Sell(options->multiplier, options->hold, options->level, options->sandbox,
+                            options->catchUp);
   if (!done) return ReturnError(done.error());
   return 0;
 }

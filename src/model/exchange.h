@@ -10,6 +10,7 @@
 #include "model/exchange_info.h"
 #include "model/market.h"
 #include "model/order.h"
+#include "model/sell/catch_up.h"
 #include "net/result.h"
 
 namespace model {
@@ -49,9 +50,11 @@ class Exchange {
   virtual bool IsMarket(const std::string& name) = 0;
   // Places one limit order unchanged; returns the exchange's record of it as JSON text.
   virtual net::Result<std::string> Order(const Client& client, const model::Order& order) = 0;
-  // Runs the sell loop until the process is stopped; returns only the error that ends it.
-  virtual net::Status Sell(double multiplier, const Markets& hold, std::int64_t level,
-                           bool sandbox) = 0;
+  // Runs the sell loop until the process is stopped; returns only the error that ends it. With a
+  // window in `catchUp` it first answers the buys filled in that window that no sell answers;
+  // with its test flag it only prints what it found and returns.
+  virtual net::Status Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox,
+                           const CatchUp& catchUp) = 0;
 };
 
 }  // namespace model

@@ -9,11 +9,11 @@
 
 #include "command/book.h"
 #include "command/buy.h"
+#include "command/command_fixture.h"
 #include "command/markets.h"
 #include "command/order.h"
 #include "command/profits.h"
 #include "command/sell.h"
-#include "command/command_fixture.h"
 
 namespace {
 
@@ -117,6 +117,19 @@ std::vector<OptionCase> Cases() {
       {"sell", {kX, "--hold=BTC-EUR,,ETH-EUR"}, "market  does not exist", "sell.cpp"},
       {"sell", {kX, "--hold=BTC-EUR,"}, "market  does not exist", "sell.cpp"},
       {"sell", {kX, "--hold=BTC-EUR", "--notify=two"}, "notify two is invalid", "sell.cpp"},
+      {"sell", {kX, "--catch-up=24"}, "catch-up 24 is invalid", "sell.cpp"},
+      {"sell", {kX, "--catch-up=1w"}, "catch-up 1w is invalid", "sell.cpp"},
+      {"sell", {kX, "--catch-up=0h"}, "catch-up 0h is invalid", "sell.cpp"},
+      {"sell", {kX, "--catch-up=-5m"}, "catch-up -5m is invalid", "sell.cpp"},
+      {"sell", {kX, "--catch-up=1.5h"}, "catch-up 1.5h is invalid", "sell.cpp"},
+      {"sell",
+       {kX, "--catch-up=99999999999999999999d"},
+       "catch-up 99999999999999999999d is invalid",
+       "sell.cpp"},
+      {"sell",
+       {kX, "--test"},
+       "test needs catch-up: only a look back can be tried without selling",
+       "sell.cpp"},
   };
 }
 
@@ -140,7 +153,7 @@ TEST_P(OptionChecks, FailsWithTheOptionsMessageBeforeAnythingElse) {
   EXPECT_CALL(mock, GetBook(_, _, _, _)).Times(0);
   EXPECT_CALL(mock, Order(_, _)).Times(0);
   EXPECT_CALL(mock, Buy(_, _, _, _)).Times(0);
-  EXPECT_CALL(mock, Sell(_, _, _, _)).Times(0);
+  EXPECT_CALL(mock, Sell(_, _, _, _, _)).Times(0);
 
   EXPECT_EQ(RunCase(c), 1);
   EXPECT_EQ(ErrorMessage(), c.message);

@@ -5,9 +5,9 @@
 
 #include <limits>
 
+#include "command/command_fixture.h"
 #include "command/profits.h"
 #include "command/sell.h"
-#include "command/command_fixture.h"
 
 namespace {
 
@@ -102,20 +102,40 @@ TEST_F(SellRun, HandsTheOptionsToTheSellLoop) {
     model::Markets hold;
     std::int64_t level;
     bool sandbox;
+    model::CatchUp catchUp;
   };
   const std::vector<Case> cases{
-      {{"--exchange=Bitstamp"}, 1.05, {}, 2, false},
+      {{"--exchange=Bitstamp"}, 1.05, {}, 2, false, {}},
       {{"--exchange=Bitstamp", "--price=1.1", "--hold=BTC-EUR,ETH-EUR", "--notify=5",
         "--sandbox=Y"},
        1.1,
        {"BTC-EUR", "ETH-EUR"},
        5,
-       true},
-      {{"--exchange=Bitstamp", "--notify=0x3", "--sandbox=yes"}, 1.05, {}, 3, false},
-      {{"--exchange=Bitstamp", "--sandbox=y", "--hold="}, 1.05, {}, 2, false},
+       true,
+       {}},
+      {{"--exchange=Bitstamp", "--notify=0x3", "--sandbox=yes"}, 1.05, {}, 3, false, {}},
+      {{"--exchange=Bitstamp", "--sandbox=y", "--hold="}, 1.05, {}, 2, false, {}},
+      {{"--exchange=Bitstamp", "--catch-up=90m"},
+       1.05,
+       {},
+       2,
+       false,
+       {std::chrono::minutes(90), false}},
+      {{"--exchange=Bitstamp", "--catch-up=7d", "--test"},
+       1.05,
+       {},
+       2,
+       false,
+       {std::chrono::hours(7 * 24), true}},
+      {{"--exchange=Bitstamp", "--catch-up=45s", "--test=N"},
+       1.05,
+       {},
+       2,
+       false,
+       {std::chrono::seconds(45), true}},
   };
   for (const Case& c : cases) {
-    EXPECT_CALL(mock, Sell(c.multiplier, c.hold, c.level, c.sandbox))
+    EXPECT_CALL(mock, Sell(c.multiplier, c.hold, c.level, c.sandbox, c.catchUp))
         .WillOnce(Return(net::Status{}));
     EXPECT_EQ(Run<command::SellCommand>("sell", c.args), 0);
     ::testing::Mock::VerifyAndClearExpectations(&mock);
@@ -124,7 +144,7 @@ TEST_F(SellRun, HandsTheOptionsToTheSellLoop) {
 }
 
 TEST_F(SellRun, TheErrorThatEndsTheLoopEndsTheCommand) {
-  EXPECT_CALL(mock, Sell(_, _, _, _)).WillOnce(Return(net::Fail("gdax: feed closed")));
+  EXPECT_CALL(mock, Sell(_, _, _, _, _)).WillOnce(Return(net::Fail("gdax: feed closed")));
   EXPECT_EQ(Run<command::SellCommand>("sell", {"--exchange=Bitstamp"}), 1);
   EXPECT_EQ(ErrorMessage(), "gdax: feed closed");
 }

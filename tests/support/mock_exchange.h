@@ -37,7 +37,9 @@ class MockExchange : public model::Exchange {
   MOCK_METHOD(bool, IsMarket, (const std::string&), (override));
   MOCK_METHOD(net::Result<std::string>, Order, (const model::Client&, const model::Order&),
               (override));
-  MOCK_METHOD(net::Status, Sell, (double, const model::Markets&, std::int64_t, bool), (override));
+  MOCK_METHOD(net::Status, Sell,
+              (double, const model::Markets&, std::int64_t, bool, const model::CatchUp&),
+              (override));
 
  private:
   model::ExchangeInfo info_;
@@ -71,9 +73,9 @@ class ForwardingExchange : public model::Exchange {
   net::Result<std::string> Order(const model::Client& c, const model::Order& o) override {
     return to_.Order(c, o);
   }
-  net::Status Sell(double mult, const model::Markets& hold, std::int64_t level,
-                   bool sandbox) override {
-    return to_.Sell(mult, hold, level, sandbox);
+  net::Status Sell(double mult, const model::Markets& hold, std::int64_t level, bool sandbox,
+                   const model::CatchUp& catchUp) override {
+    return to_.Sell(mult, hold, level, sandbox, catchUp);
   }
 
  private:

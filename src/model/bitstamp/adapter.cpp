@@ -176,9 +176,10 @@ net::Status Bitstamp::Buy(const Client& client, const std::string& market, Book&
 }
 
 // Bitstamp has no sandbox: `sandbox` is not used.
-net::Status Bitstamp::Sell(double multiplier, const Markets& hold, std::int64_t level, bool) {
+net::Status Bitstamp::Sell(double multiplier, const Markets& hold, std::int64_t level, bool,
+                           const CatchUp& catchUp) {
   BitstampSellPart part(*this, services_);
-  return RunPollingSell(services_, part, multiplier, hold, level);
+  return RunPollingSell(services_, part, multiplier, hold, level, catchUp);
 }
 
 }  // namespace model

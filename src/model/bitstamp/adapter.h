@@ -35,8 +35,8 @@ class Bitstamp final : public Exchange {
   net::Result<double> GetTicker(const std::string& market) override;
   bool IsMarket(const std::string& name) override;
   net::Result<std::string> Order(const Client& client, const model::Order& order) override;
-  net::Status Sell(double multiplier, const Markets& hold, std::int64_t level,
-                   bool sandbox) override;
+  net::Status Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox,
+                   const CatchUp& catchUp) override;
 
  private:
   // A client of the API base URL of the services, signing with `credentials` (none for the

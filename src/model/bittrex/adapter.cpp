@@ -171,9 +171,10 @@ net::Status Bittrex::Buy(const Client& client, const std::string& market, Book& 
 }
 
 // Bittrex has no sandbox: `sandbox` is not used.
-net::Status Bittrex::Sell(double multiplier, const Markets& hold, std::int64_t level, bool) {
+net::Status Bittrex::Sell(double multiplier, const Markets& hold, std::int64_t level, bool,
+                          const CatchUp& catchUp) {
   BittrexSellPart part(*this, services_);
-  return RunPollingSell(services_, part, multiplier, hold, level);
+  return RunPollingSell(services_, part, multiplier, hold, level, catchUp);
 }
 
 }  // namespace model

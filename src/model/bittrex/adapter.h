@@ -34,8 +34,8 @@ class Bittrex final : public Exchange {
   net::Result<double> GetTicker(const std::string& market) override;
   bool IsMarket(const std::string& name) override;
   net::Result<std::string> Order(const Client& client, const model::Order& order) override;
-  net::Status Sell(double multiplier, const Markets& hold, std::int64_t level,
-                   bool sandbox) override;
+  net::Status Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox,
+                   const CatchUp& catchUp) override;
 
   // A client of the API base URL of the services, signing with the given credentials (empty for
   // a public client).

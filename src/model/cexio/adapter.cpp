@@ -186,9 +186,10 @@ net::Status CexIo::Buy(const Client& client, const std::string& market, Book& bo
 }
 
 // CEX.IO has no sandbox: `sandbox` is not used.
-net::Status CexIo::Sell(double multiplier, const Markets& hold, std::int64_t level, bool) {
+net::Status CexIo::Sell(double multiplier, const Markets& hold, std::int64_t level, bool,
+                        const CatchUp& catchUp) {
   CexIoSellPart part(services_);
-  return RunPollingSell(services_, part, multiplier, hold, level);
+  return RunPollingSell(services_, part, multiplier, hold, level, catchUp);
 }
 
 }  // namespace model

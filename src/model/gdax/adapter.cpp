@@ -209,8 +209,9 @@ net::Status Gdax::Buy(const Client& client, const std::string& market, Book& boo
       [&](double price) { return api->PostOrder(LimitOrder("buy", market, size, price)); });
 }
 
-net::Status Gdax::Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox) {
-  return RunGdaxSell(services_, *this, multiplier, hold, level, sandbox);
+net::Status Gdax::Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox,
+                       const CatchUp& catchUp) {
+  return RunGdaxSell(services_, *this, multiplier, hold, level, sandbox, catchUp);
 }
 
 }  // namespace model

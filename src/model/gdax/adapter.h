@@ -39,8 +39,8 @@ class Gdax final : public Exchange {
   net::Result<double> GetTicker(const std::string& market) override;
   bool IsMarket(const std::string& name) override;
   net::Result<std::string> Order(const Client& client, const model::Order& order) override;
-  net::Status Sell(double multiplier, const Markets& hold, std::int64_t level,
-                   bool sandbox) override;
+  net::Status Sell(double multiplier, const Markets& hold, std::int64_t level, bool sandbox,
+                   const CatchUp& catchUp) override;
 
   // A client of the production REST API, or of the sandbox one when `sandbox` is set, signing
   // with the given credentials (all empty for a public client). Every REST call of a sandbox

@@ -45,7 +45,9 @@ net::Result<GdaxFeedCredentials> AskCredentials(const Services& services) {
 
 net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multiplier,
                         const Markets& hold, std::int64_t level, bool sandbox,
-                        const GdaxFeedTiming& timing) {
+                        const CatchUp& catchUp, const GdaxFeedTiming& timing) {
+  // Not read on GDAX yet: refused before any prompt rather than run without it.
+  if (catchUp.window) return net::Fail("GDAX: cannot look back at earlier fills");
   auto credentials = AskCredentials(services);
   if (!credentials) return net::Fail(credentials.error());
   auto opened = SellSession::Open(services, "GDAX", {}, level);
@@ -63,7 +65,8 @@ net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multipli
   // polling period shortens its first wait too.
   const auto retryPeriod = std::min(timing.retryPeriod, services.pollPeriod);
   GdaxSellOrders orders(calls, report, session.Clock(), multiplier, hold, retryPeriod);
-  GdaxFollowed followed(calls, session.Clock(), hold, std::min(timing.followPeriod, services.pollPeriod));
+  GdaxFollowed followed(calls, session.Clock(), hold,
+                        std::min(timing.followPeriod, services.pollPeriod));
   net::WebSocket socket({.connectTimeout = services.http.connectTimeout,
                          .readTimeout = timing.quietLimit,
                          .caFile = services.http.caFile,

@@ -21,6 +21,6 @@ namespace model {
 // clients.
 net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multiplier,
                         const Markets& hold, std::int64_t level, bool sandbox,
-                        const GdaxFeedTiming& timing = {});
+                        const CatchUp& catchUp, const GdaxFeedTiming& timing = {});
 
 }  // namespace model

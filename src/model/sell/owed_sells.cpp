@@ -58,9 +58,31 @@ void OwedSells::Answer(const std::vector<BuyFill>& fills, bool merge, Time now,
     }
     // A buy order whose share is sold already gets nothing more.
     if (!quantity.IsPositive()) continue;
-    const double price =
-        pricing::Multiply(fill.price, multiplier_, desk_.Precision(fill.market));
+    const double price = pricing::Multiply(fill.price, multiplier_, desk_.Precision(fill.market));
     Owe(SellOrder{fill.market, quantity.ToDouble(), price}, now, standing);
+  }
+}
+
+void OwedSells::CaughtUp(const std::vector<CatchUpFinding>& findings, BuyLedger::Shown shown,
+                         Time now, const Standing& standing) {
+  for (const CatchUpFinding& finding : findings) {
+    const PastBuy& buy = finding.buy;
+    const BuyFill fill{buy.order.empty() ? buy.key : buy.order,
+                       buy.market,
+                       buy.price,
+                       buy.amount,
+                       BuyLedger::Amount::Part,
+                       shown};
+    if (finding.verdict == CatchUpFinding::Verdict::Owed) {
+      Answer({fill}, false, now, standing);
+      continue;
+    }
+    // What was sold for it counts, so that a later fill of the same buy order is answered with
+    // only what its order leaves unsold.
+    static_cast<void>(ledger_.Fill(fill.order, fill.market, fill.amount, fill.kind, fill.shown,
+                                   [&] { return desk_.BaseCurrency(fill.market); }));
+    // An order that answers a fill settles no debt of the loop's.
+    if (!finding.by.empty()) Claim(finding.by);
   }
 }
 
@@ -260,9 +282,8 @@ void OwedSells::Retry(Time now, const Standing& standing) {
   // Refused orders at one market and price that are due together are tried as one.
   std::vector<Debt> tries;
   for (Debt& debt : due) {
-    const auto same = std::ranges::find_if(tries, [&](const Debt& earlier) {
-      return debt.refused && Foldable(earlier, debt.sell);
-    });
+    const auto same = std::ranges::find_if(
+        tries, [&](const Debt& earlier) { return debt.refused && Foldable(earlier, debt.sell); });
     if (same == tries.end()) {
       tries.push_back(std::move(debt));
     } else {

@@ -37,6 +37,7 @@
 
 #include "model/market.h"
 #include "model/sell/buy_ledger.h"
+#include "model/sell/catch_up.h"
 #include "model/sell/own_orders.h"
 #include "model/sell/retry_pauses.h"
 #include "model/sell/sell_desk.h"
@@ -72,6 +73,11 @@ class OwedSells final : public OwnOrders {
   // at one market and price share one sell order. A share of nothing gets no order. `now` is when
   // the loop's pass began, `standing` its open orders as compared last.
   void Answer(const std::vector<BuyFill>& fills, bool merge, Time now, const Standing& standing);
+  // Takes the findings of a look back at the start (catch_up.h), oldest first: what each fill's
+  // buy order has sold is recorded, the sells that answer fills are claimed, and each owed fill
+  // is answered as a new one. `shown` is when the look read them.
+  void CaughtUp(const std::vector<CatchUpFinding>& findings, BuyLedger::Shown shown, Time now,
+                const Standing& standing);
   // Whether buy order `order` was answered and is still remembered.
   bool Answered(const std::string& order) const { return ledger_.Knows(order); }
   // Notes that the fill source showed order `order` (a buy order, or a claimed one) at `shown`.
@@ -118,11 +124,11 @@ class OwedSells final : public OwnOrders {
     bool refused = false;  // the last try was refused: the order does not stand
     bool held = false;     // below the market's minimum: never sent, waits for more
     // Unknown outcome of the last try: what to look for on the exchange.
-    Standing standingBefore;                      // orders open then: not this one
+    Standing standingBefore;                       // orders open then: not this one
     std::optional<net::Clock::TimePoint> triedAt;  // the exchange-side time of the try
-    bool openCompared = false;                    // new open orders were compared since
-    bool executedCompared = false;                // new executions were compared since
-    RepeatNotice refusalNotice;                   // when the user was last told of a refusal
+    bool openCompared = false;                     // new open orders were compared since
+    bool executedCompared = false;                 // new executions were compared since
+    RepeatNotice refusalNotice;                    // when the user was last told of a refusal
   };
 
   // Places `sell`, or keeps it with what waits below the minimum at its market and price.

@@ -39,7 +39,9 @@ PollLoop::PollLoop(PollPart& part, PollReporter& report, double multiplier, Mark
       report_(report),
       outage_(std::string(part.DisplayName()), report),
       desk_(part),
-      sells_(desk_, report, clock, multiplier, std::move(hold), kPollRefusalPauses) {}
+      multiplier_(multiplier),
+      hold_(std::move(hold)),
+      sells_(desk_, report, clock, multiplier, hold_, kPollRefusalPauses) {}
 
 net::Status PollLoop::Start() {
   auto open = part_.FetchOpen();
@@ -50,6 +52,25 @@ net::Status PollLoop::Start() {
   passStart_ = clock_.Steady();
   const BuyLedger::Shown now{passStart_.time_since_epoch(), ++fetches_};
   for (const PolledFill& fill : *fills) seen_.insert_or_assign(fill.key, now);
+  return {};
+}
+
+net::Status PollLoop::LookBack(const CatchUp& catchUp) {
+  if (!catchUp.window) return {};
+  auto history = part_.FetchHistory(clock_.Now() - *catchUp.window);
+  if (!history) return net::Fail(history.error());
+  const std::vector<CatchUpFinding> findings = FindOwed(
+      *history, multiplier_, hold_,
+      CatchUpMarkets{[this](const std::string& market) { return part_.Precision(market); },
+                     [this](const std::string& market) { return part_.BaseCurrency(market); }});
+  // Every line comes before the first order, so the user sees what the look found as a whole.
+  for (const CatchUpFinding& finding : findings) report_.Say(CatchUpLine(finding, catchUp.test));
+  if (catchUp.test) return {};
+  // The look may have read a fill that the first snapshot did not list yet: the passes must not
+  // answer it again.
+  const BuyLedger::Shown now{passStart_.time_since_epoch(), fetches_};
+  for (const PastBuy& buy : history->buys) seen_.insert_or_assign(buy.key, now);
+  sells_.CaughtUp(findings, now, passStart_, Standing());
   return {};
 }
 
@@ -124,8 +145,8 @@ void PollLoop::Sell() {
   std::vector<SeenSell> executed;
   for (const PolledFill& fill : fresh) {
     if (fill.side == OrderSide::Sell) {
-      executed.push_back(SeenSell{SeenSell::How::Executed, fill.orderId, fill.market, fill.amount,
-                                  fill.price, {}});
+      executed.push_back(SeenSell{
+          SeenSell::How::Executed, fill.orderId, fill.market, fill.amount, fill.price, {}});
     }
   }
   sells_.SeeExecuted(executed,
@@ -143,7 +164,7 @@ void PollLoop::Answer(const std::vector<PolledFill>& fills) {
   for (const PolledFill& fill : fills) {
     if (fill.side != OrderSide::Buy) continue;
     buys.push_back(model::OwedSells::BuyFill{BuyKey(fill), fill.market, fill.price, fill.amount,
-                                      BuyLedger::Amount::Part, now});
+                                             BuyLedger::Amount::Part, now});
   }
   sells_.Answer(buys, part_.MergesFillsAtOnePrice(), passStart_, Standing());
 }

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "model/market.h"
-#include "model/sell/poll_part.h"
-#include "model/sell/poll_report.h"
 #include "model/sell/outage.h"
 #include "model/sell/owed_sells.h"
+#include "model/sell/poll_part.h"
+#include "model/sell/poll_report.h"
 #include "net/result.h"
 
 namespace model {
@@ -40,6 +40,9 @@ class PollLoop {
 
   // Takes the first snapshots of the open orders and the fills; fails with the first fetch error.
   net::Status Start();
+  // After Start, looks back over `catchUp.window` and prints a line per buy fill found; unless
+  // `catchUp.test`, answers those that no sell answers yet. Fails when the history cannot be read.
+  net::Status LookBack(const CatchUp& catchUp);
   // One pass. Its errors are reported and never end the loop.
   void Pass();
   // Writes the sell orders still owed to the log; the loop is about to end.
@@ -59,9 +62,7 @@ class PollLoop {
     explicit Desk(PollPart& part) : part_(part) {}
     net::Result<PlacedSell> PlaceSell(const SellOrder& sell) override;
     int Precision(const std::string& market) override { return part_.Precision(market); }
-    Currency BaseCurrency(const std::string& market) override {
-      return part_.BaseCurrency(market);
-    }
+    Currency BaseCurrency(const std::string& market) override { return part_.BaseCurrency(market); }
     SellMinimum Minimum(const std::string& market) override { return part_.Minimum(market); }
 
    private:
@@ -85,6 +86,8 @@ class PollLoop {
   Outage outage_;
   bool passFailed_ = false;
   Desk desk_;
+  double multiplier_;
+  Markets hold_;
   model::OwedSells sells_;
   std::vector<PolledOrder> open_;  // advanced only by a pass that compared it in full
   // The fill keys seen and not forgotten yet, with when a successful fetch last listed each:

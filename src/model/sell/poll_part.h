@@ -11,6 +11,7 @@
 
 #include "model/currency.h"
 #include "model/order.h"
+#include "model/sell/catch_up.h"
 #include "model/sell/own_orders.h"
 #include "model/sell/retry_pauses.h"
 #include "model/sell/sell_order.h"
@@ -67,6 +68,13 @@ class PollPart {
   // The executions of the user's history, in the exchange's order; deposits and other entries
   // that belong to no order are left out.
   virtual net::Result<std::vector<PolledFill>> FetchFills() = 0;
+  // For a look back at the start: the user's buy executions since `since` (every one, reading
+  // back as far as the exchange keeps them), each with its time and its key as FetchFills gives
+  // it, and the sell orders placed since then, open or executed. Not read by default.
+  virtual net::Result<CatchUpHistory> FetchHistory(net::Clock::TimePoint since) {
+    static_cast<void>(since);
+    return net::Fail(std::string(DisplayName()) + ": cannot look back at earlier fills");
+  }
   // A failure that cut the last FetchFills short while what it read still stands (the rest is
   // read at a later pass); taken once. None by default.
   virtual std::optional<net::Error> TakeFetchFailure() { return std::nullopt; }

@@ -27,6 +27,8 @@ class PollReporter final : public SellReport {
   // `name` heads every title, `out` takes the event lines; both must outlive the reporter.
   PollReporter(std::string name, std::int64_t level, std::ostream& out, Notifier& notifier);
 
+  // One line of the loop's own on the output, such as what a look back at the start found.
+  void Say(const std::string& line) { Write(line + "\n"); }
   // "Listening to <name>..." and, at levels other than 0 and 1, the same text as a notice.
   void Started();
   // The "[OPEN.....] " line; a notice at level 3, or at level 2 for a sell order.

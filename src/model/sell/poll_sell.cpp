@@ -10,7 +10,7 @@
 namespace model {
 
 net::Status RunPollingSell(const Services& services, PollPart& part, double multiplier,
-                           const Markets& hold, std::int64_t level) {
+                           const Markets& hold, std::int64_t level, const CatchUp& catchUp) {
   auto opened = SellSession::Open(services, part.DisplayName(), part.CredentialNames(), level);
   if (!opened) return net::Fail(opened.error());
   SellSession& session = **opened;
@@ -18,6 +18,11 @@ net::Status RunPollingSell(const Services& services, PollPart& part, double mult
 
   PollLoop loop(part, session.Report(), multiplier, hold, session.Clock(), session.Stop());
   if (auto started = loop.Start(); !started) return started;
+  if (auto looked = loop.LookBack(catchUp); !looked) return looked;
+  if (catchUp.test) {
+    session.End();
+    return {};
+  }
 
   session.Report().Started();
   // The loop runs until it is stopped, whatever period a caller passes.

@@ -12,9 +12,10 @@
 
 namespace model {
 
-// Runs the loop of `part`; returns the error of a failed start, or nothing once stopped. When a
-// signal stopped it, the process ends by that signal after the output is flushed.
+// Runs the loop of `part`, first looking back as `catchUp` asks (with its test flag it only prints
+// what the look found, and returns); returns the error of a failed start, or nothing once stopped.
+// When a signal stopped it, the process ends by that signal after the output is flushed.
 net::Status RunPollingSell(const Services& services, PollPart& part, double multiplier,
-                           const Markets& hold, std::int64_t level);
+                           const Markets& hold, std::int64_t level, const CatchUp& catchUp);
 
 }  // namespace model

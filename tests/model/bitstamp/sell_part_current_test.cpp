@@ -49,7 +49,7 @@ TEST_F(BitstampCurrentSellTest, AnswersAFilledBuyWithOneSell) {
   const std::string buy = bitstamp.AddOpenOrder("btceur", 0, "7000.00", "0.50000000");
   before[1] = [&] { bitstamp.Fill(buy); };
   passes = 2;
-  ASSERT_TRUE(Logged([&] { return adapter->Sell(1.05, {}, 2, false); })) << log;
+  ASSERT_TRUE(Logged([&] { return adapter->Sell(1.05, {}, 2, false, {}); })) << log;
 
   EXPECT_THAT(
       asked, ElementsAre("API key", "API secret", "Pushover Application Key", "Pushover User Key"));

@@ -48,7 +48,7 @@ struct Rig : testsupport::SellRig {
   }
 
   net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05) {
-    return Logged([&] { return adapter->Sell(multiplier, hold, level, false); });
+    return Logged([&] { return adapter->Sell(multiplier, hold, level, false, {}); });
   }
   // The sell orders that reached the exchange, as sent.
   std::vector<Sent> Sells() const {

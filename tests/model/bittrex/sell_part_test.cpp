@@ -50,7 +50,7 @@ struct Rig : testsupport::SellRig {
   }
 
   net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05) {
-    return Logged([&] { return adapter->Sell(multiplier, hold, level, false); });
+    return Logged([&] { return adapter->Sell(multiplier, hold, level, false, {}); });
   }
   // The orders placed by the loop, as sent.
   std::vector<Placed> Orders() const {

@@ -46,7 +46,7 @@ struct Rig : testsupport::SellRig {
   }
 
   net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05) {
-    return Logged([&] { return adapter->Sell(multiplier, hold, level, false); });
+    return Logged([&] { return adapter->Sell(multiplier, hold, level, false, {}); });
   }
   // The sell orders that reached the exchange, as sent.
   std::vector<Sent> Sells() const {
@@ -355,9 +355,8 @@ TEST(CexIoSell, ManyPairsStayWithinTheRequestLimit) {
 TEST_F(CexIoSellTest, BuyPlacedLongAgoThatFillsNowIsSold) {
   const std::string buy = cex.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
   before[2] = [&] {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                 clock.Now().time_since_epoch())
-                                 .count();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(clock.Now().time_since_epoch()).count();
     cex.FillAt(buy, now - 395 * 24 * 3600, now);
   };
   passes = 3;
@@ -376,9 +375,8 @@ TEST_F(CexIoSellTest, StartThatMeetsTheRequestLimitWaitsItOut) {
   EXPECT_THAT(Lines(), ElementsAre("Listening to CEX.IO..."));
   EXPECT_EQ(cex.RateLimited(), 1u);
   const auto paths = cex.Paths();
-  EXPECT_EQ(std::count_if(paths.begin(), paths.end(),
-                          [](const std::string& path) {
-                            return path.starts_with("archived_orders/");
-                          }),
-            7);
+  EXPECT_EQ(
+      std::count_if(paths.begin(), paths.end(),
+                    [](const std::string& path) { return path.starts_with("archived_orders/"); }),
+      7);
 }

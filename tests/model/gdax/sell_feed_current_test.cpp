@@ -93,8 +93,9 @@ class GdaxSellCurrentTest : public ::testing::Test {
     info.Name = "GDAX";
     info.WebSocket = {.URI = feed->Url("/feed"), .Sandbox = "ws://127.0.0.1:9/feed"};
     model::Gdax adapter(info, rig.services);
-    return rig.Logged(
-        [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
+    return rig.Logged([&] {
+      return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, {}, timing);
+    });
   }
 
   std::vector<std::string> SellBodies() const {
@@ -184,12 +185,12 @@ TEST_F(GdaxSellCurrentTest, ASellWhoseReplyIsLostIsFoundByItsClientOid) {
   const auto bodies = SellBodies();
   ASSERT_EQ(bodies.size(), 1u);
   const auto requests = gdax.Requests();
-  EXPECT_EQ(std::count(requests.begin(), requests.end(),
-                       "GET /orders/client:" + ClientOid(bodies[0])),
-            1);
+  EXPECT_EQ(
+      std::count(requests.begin(), requests.end(), "GET /orders/client:" + ClientOid(bodies[0])),
+      1);
   EXPECT_THAT(requests, Not(Contains("GET /orders?limit=100&status=all")));
-  EXPECT_THAT(gdax.OpenOrders(), Contains(testing::Field(
-                                     &testsupport::FakeGdaxRest::Order::side, std::string("sell"))));
+  EXPECT_THAT(gdax.OpenOrders(), Contains(testing::Field(&testsupport::FakeGdaxRest::Order::side,
+                                                         std::string("sell"))));
   EXPECT_THAT(gdax.Problems(), IsEmpty());
 }
 
@@ -200,7 +201,8 @@ TEST_F(GdaxSellCurrentTest, TodaysSequenceNumbersReadNoFills) {
   const std::string other = gdax.AddOrder("BTC-EUR", "buy", "5000.00", "0.1");
   gdax.Fill(buy);
   const std::size_t before = gdax.Requests().size();
-  auto status = Sell(Scenario({{Heartbeat(5), Done(other, "5000.00"), Heartbeat(40), Heartbeat(90)}}), 1);
+  auto status =
+      Sell(Scenario({{Heartbeat(5), Done(other, "5000.00"), Heartbeat(40), Heartbeat(90)}}), 1);
   EXPECT_TRUE(status) << status.error().message;
   const auto requests = gdax.Requests();
   EXPECT_EQ(std::count(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),

@@ -126,8 +126,8 @@ class GdaxSellTest : public ::testing::Test {
     model::Gdax adapter(info, rig.services);
     return rig.Logged([&] {
       // The sandbox run goes through the adapter's Sell, as the command calls it.
-      if (sandbox) return adapter.Sell(1.05, hold, 2, true);
-      return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing);
+      if (sandbox) return adapter.Sell(1.05, hold, 2, true, {});
+      return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, {}, timing);
     });
   }
 
@@ -308,8 +308,9 @@ TEST_F(GdaxSellTest, ABuyCanceledAfterAPartialFillIsSoldForWhatItFilled) {
     info.WebSocket.URI = feed->Url("/feed");
     model::Gdax adapter(info, rig.services);
     StopAfter(1);
-    auto status = rig.Logged(
-        [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
+    auto status = rig.Logged([&] {
+      return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, {}, timing);
+    });
     ExpectRanThrough(status);
     std::vector<std::string> sizes;
     for (const auto& call : rest.Calls()) {
@@ -544,8 +545,9 @@ TEST_F(GdaxSellTest, AFillSeenOnTheFeedAndOverRestIsSoldOnce) {
     info.WebSocket.URI = feed->Url("/feed");
     model::Gdax adapter(info, rig.services);
     StopAfter(2);
-    auto status = rig.Logged(
-        [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
+    auto status = rig.Logged([&] {
+      return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, {}, timing);
+    });
     ExpectRanThrough(status);
     int sells = 0;
     for (const auto& call : rest.Calls()) sells += call.method == "POST" ? 1 : 0;
@@ -645,8 +647,9 @@ TEST_F(GdaxSellTest, ANormalCloseOrAnUnreadableMessageIsALossLikeAnyOther) {
     info.WebSocket.URI = feed->Url("/feed");
     model::Gdax adapter(info, rig.services);
     StopAfter(2);
-    auto status = rig.Logged(
-        [&] { return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing); });
+    auto status = rig.Logged([&] {
+      return model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, {}, timing);
+    });
     ExpectRanThrough(status);
     EXPECT_THAT(rig.log, HasSubstr(c.error));
     EXPECT_THAT(rig.Lines(), ElementsAre(StartsWith("Listening to"), StartsWith("Listening to"),
@@ -663,7 +666,7 @@ TEST_F(GdaxSellTest, EndsOnAFeedItCannotReach) {
   model::ExchangeInfo info;
   info.WebSocket.URI = "ws://127.0.0.1:9/feed";
   model::Gdax adapter(info, rig.services);
-  auto status = model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, timing);
+  auto status = model::RunGdaxSell(rig.services, adapter, 1.05, hold, 2, false, {}, timing);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().message, "websocket: connect 127.0.0.1: connection refused");
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ class Exchange final : public model::PollPart {
   std::set<std::string> unread;  // markets whose executions FetchFills leaves out for now
   bool needsSide = false;
   std::vector<std::string> credentials;
+  // What a look back at the start reads, and the time it was asked to read from.
+  model::CatchUpHistory history;
+  bool failHistory = false;
+  std::optional<net::Clock::TimePoint> historySince;
   // The exchange's own work after each pass, when a test gives one.
   std::function<void(model::PollReporter&, net::Clock&, const net::StopToken&, model::OwnOrders&)>
       afterPass;
@@ -79,6 +84,11 @@ class Exchange final : public model::PollPart {
   net::Result<std::vector<model::PolledFill>> FetchFills() override {
     if (failFills) return net::Fail("history: connection refused");
     return fills;
+  }
+  net::Result<model::CatchUpHistory> FetchHistory(net::Clock::TimePoint since) override {
+    historySince = since;
+    if (failHistory) return net::Fail("history: connection refused");
+    return history;
   }
   net::Result<std::string> PlaceSell(const std::string& market, double quantity,
                                      double price) override {

@@ -29,8 +29,9 @@ struct Rig : testsupport::SellRig {
     services.pollPeriod = std::chrono::seconds(60);
   }
 
-  net::Status Sell(std::int64_t level, model::Markets hold = {}) {
-    return Logged([&] { return model::RunPollingSell(services, exchange, 1.05, hold, level); });
+  net::Status Sell(std::int64_t level, model::Markets hold = {}, model::CatchUp catchUp = {}) {
+    return Logged(
+        [&] { return model::RunPollingSell(services, exchange, 1.05, hold, level, catchUp); });
   }
 
   fake::Exchange exchange;
@@ -101,6 +102,60 @@ TEST(PollSell, StartUpFailuresEndTheLoopBeforeTheStartLine) {
     EXPECT_EQ(t.out.str(), "") << c.name;
     EXPECT_THAT(t.clock.Sleeps(), IsEmpty()) << c.name;
   }
+}
+
+// Buys filled while no loop ran: b1 has its sell already, b2 does not; b3 was filled just
+// before the look, after the first snapshot, so the first pass lists it as new.
+struct CatchUpRig : Rig {
+  CatchUpRig() {
+    const auto at = [this](int minutes) { return clock.Now() - std::chrono::minutes(minutes); };
+    exchange.history.buys = {{"t1", "b1", "", "btceur", 0.5, 7000, at(50)},
+                             {"t2", "b2", "", "btceur", 0.5, 7000, at(40)},
+                             {"t3", "b3", "", "etheur", 2, 500, at(1)}};
+    exchange.history.sells = {{"s1", "btceur", 0.5, 7350, at(45)}};
+    exchange.open = {fake::Order("s1", OrderSide::Sell, "btceur", 0.5, 7350)};
+    exchange.fills = {Fill("t1", "b1", OrderSide::Buy, "btceur", 0.5, 7000),
+                      Fill("t2", "b2", OrderSide::Buy, "btceur", 0.5, 7000)};
+    before[1] = [this] {
+      exchange.fills.push_back(Fill("t3", "b3", OrderSide::Buy, "etheur", 2, 500));
+    };
+  }
+};
+
+TEST(PollSellCatchUp, AnswersTheFillsWithoutASellOnceAndTellsOfEach) {
+  CatchUpRig t;
+  const auto started = t.clock.Now();
+  ASSERT_TRUE(t.Sell(2, {}, {std::chrono::hours(1), false}));
+  EXPECT_EQ(t.exchange.historySince, started - std::chrono::hours(1));
+  EXPECT_THAT(t.exchange.sent,
+              ElementsAre(SentSell{"btceur", 0.5, 7350}, SentSell{"etheur", 2, 525}));
+  const auto lines = t.Lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_THAT(lines[0], testing::MatchesRegex("catch-up: buy b1 btceur 0.5 at 7000 filled .*: "
+                                              "already answered by sell order s1"));
+  EXPECT_THAT(lines[1], testing::EndsWith(": answered now, sell 0.5 at 7350"));
+  EXPECT_THAT(lines[2], testing::EndsWith(": answered now, sell 2 at 525"));
+  EXPECT_EQ(lines[3], "Listening to Fake...");
+}
+
+TEST(PollSellCatchUp, ATestOnlyPrintsWhatItFound) {
+  CatchUpRig t;
+  ASSERT_TRUE(t.Sell(2, {}, {std::chrono::hours(1), true}));
+  EXPECT_THAT(t.exchange.sent, IsEmpty());
+  const auto lines = t.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_THAT(lines[1], testing::EndsWith(": owed, would be answered by sell 0.5 at 7350"));
+  EXPECT_THAT(t.clock.Sleeps(), IsEmpty());
+}
+
+TEST(PollSellCatchUp, AHistoryThatCannotBeReadEndsTheStart) {
+  CatchUpRig t;
+  t.exchange.failHistory = true;
+  auto status = t.Sell(2, {}, {std::chrono::hours(1), false});
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "history: connection refused");
+  EXPECT_THAT(t.exchange.sent, IsEmpty());
+  EXPECT_EQ(t.out.str(), "");
 }
 
 TEST_F(PollSellTest, StopLogsTheSellsStillOwed) {
