@@ -105,12 +105,21 @@ void FakeBitstamp::SetOrderBook(const std::string& market, std::string json) {
 }
 
 std::string FakeBitstamp::AddOpenOrder(const std::string& market, int type, std::string price,
-                                       std::string amount) {
+                                       std::string amount, std::string datetime) {
   std::lock_guard lock(mutex_);
-  OpenOrder order{std::to_string(nextOrderId_++), market, type, std::move(price), std::move(amount),
-                  "2017-12-01 14:59:00"};
+  OpenOrder order{std::to_string(nextOrderId_++),
+                  market,
+                  type,
+                  std::move(price),
+                  std::move(amount),
+                  std::move(datetime)};
   open_.push_back(order);
   return order.id;
+}
+
+void FakeBitstamp::SetPlacingTime(std::string datetime) {
+  std::lock_guard lock(mutex_);
+  placingTime_ = std::move(datetime);
 }
 
 std::vector<FakeBitstamp::OpenOrder> FakeBitstamp::OpenOrders() const {
@@ -239,9 +248,8 @@ FakeResponse FakeBitstamp::Answer(const Call& call) {
 }
 
 FakeResponse FakeBitstamp::PlaceOrder(const std::string& market, int type, const Call& call) {
-  OpenOrder order{
-      std::to_string(nextOrderId_++), market, type, call.Value("price"), call.Value("amount"),
-      "2017-12-01 15:00:00"};
+  OpenOrder order{std::to_string(nextOrderId_++), market,      type, call.Value("price"),
+                  call.Value("amount"),           placingTime_};
   open_.push_back(order);
   return FakeResponse::Json(OrderJson(order));
 }

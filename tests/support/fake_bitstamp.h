@@ -82,7 +82,9 @@ class FakeBitstamp : public ScriptedFakeOf<FakeBitstampCall> {
   // Adds an open order and returns its id. Orders placed through /buy/ and /sell/ are added the
   // same way.
   std::string AddOpenOrder(const std::string& market, int type, std::string price,
-                           std::string amount);
+                           std::string amount, std::string datetime = "2017-12-01 14:59:00");
+  // The "datetime" of the orders placed through /buy/ and /sell/ from now on.
+  void SetPlacingTime(std::string datetime);
   std::vector<OpenOrder> OpenOrders() const;
   // Adds a raw transaction (a JSON object) at the top of the history; `market` is the market it
   // is listed under by /user_transactions/<market>/ ("" for none).
@@ -114,6 +116,7 @@ class FakeBitstamp : public ScriptedFakeOf<FakeBitstampCall> {
   Credentials credentials_;
   std::map<std::string, std::pair<std::string, std::string>> tickers_;
   std::map<std::string, std::string> books_;
+  std::string placingTime_ = "2017-12-01 15:00:00";
   std::vector<OpenOrder> open_;
   std::deque<std::pair<std::string, std::string>> history_;  // (market, JSON), newest first
   std::string lastNonce_;

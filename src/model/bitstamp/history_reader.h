@@ -5,6 +5,7 @@
 // other trades, cannot push a fill past the first page unread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -24,7 +25,11 @@ struct HistoryRead {
 // page included; only the newest page when there is no floor. It stops early at the end of the
 // history, at a page whose transactions carry no id, and at the deepest page Bitstamp serves.
 // The first failing request fails the whole.
-net::Result<HistoryRead> ReadHistoryBack(bitstamp::Api& client,
-                                         std::optional<std::uint64_t> floor);
+net::Result<HistoryRead> ReadHistoryBack(bitstamp::Api& client, std::optional<std::uint64_t> floor);
+
+// The transactions from the newest down to the page that reaches one made before `since`, that
+// page included; it stops early as ReadHistoryBack does.
+net::Result<HistoryRead> ReadHistorySince(bitstamp::Api& client,
+                                          std::chrono::system_clock::time_point since);
 
 }  // namespace model

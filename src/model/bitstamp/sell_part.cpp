@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <utility>
 
 #include "bitstamp/api.h"
@@ -10,6 +11,7 @@
 #include "empty/conv.h"
 #include "model/bitstamp/history_reader.h"
 #include "model/market.h"
+#include "pricing/decimal.h"
 
 namespace model {
 
@@ -93,9 +95,8 @@ net::Result<std::vector<bool>> BitstampSellPart::WereExecuted(
   std::optional<std::uint64_t> floor;
   for (const PolledOrder& order : gone) {
     const auto listed = listedAbove_.find(order.id);
-    const std::uint64_t above = listed != listedAbove_.end() && listed->second
-                                    ? *listed->second
-                                    : marks_[1].value_or(0);
+    const std::uint64_t above =
+        listed != listedAbove_.end() && listed->second ? *listed->second : marks_[1].value_or(0);
     floor = floor ? std::min(*floor, above) : above;
   }
   auto history = ReadHistoryBack(*client_, floor);
@@ -128,6 +129,64 @@ net::Result<std::vector<PolledFill>> BitstampSellPart::FetchFills() {
                                std::move(json)});
   }
   return fills;
+}
+
+net::Result<CatchUpHistory> BitstampSellPart::FetchHistory(net::Clock::TimePoint since) {
+  auto open = client_->GetOpenOrders();
+  if (!open) return net::Fail(std::move(open.error()));
+  auto history = ReadHistorySince(*client_, since);
+  if (!history) return net::Fail(std::move(history.error()));
+  CatchUpHistory past;
+  // What each sell order executed, and its first execution's time, which stands for its placing
+  // time once it has left the open list: the history keeps no placing time.
+  struct Executed {
+    pricing::Decimal amount;
+    net::Clock::TimePoint first = net::Clock::TimePoint::max();
+    std::string market;
+    double price = 0;
+  };
+  std::map<std::string, Executed> executed;
+  for (const bitstamp::Transaction& transaction : history->transactions) {
+    std::string orderId = transaction.OrderId();
+    if (orderId.empty()) continue;
+    const auto time = transaction.DateTime();
+    if (transaction.Side() == "sell") {
+      Executed& sell = executed[orderId];
+      sell.amount += pricing::Decimal(transaction.Amount());
+      sell.first = std::min(sell.first, time);
+      sell.market = transaction.Market();
+      // Every execution got the limit or better: the lowest price bounds the limit.
+      if (sell.price == 0 || transaction.Price() < sell.price) sell.price = transaction.Price();
+      continue;
+    }
+    if (transaction.Side() != "buy" || time < since) continue;
+    auto json = bitstamp::EncodeTransaction(transaction);
+    const std::optional<std::uint64_t> id = transaction.Id();
+    past.buys.push_back(PastBuy{FillKey(transaction, json), std::move(orderId),
+                                id ? std::to_string(*id) : std::string(), transaction.Market(),
+                                transaction.Amount(), transaction.Price(), time});
+  }
+  for (const bitstamp::Order& order : *open) {
+    if (order.Side() != "sell") continue;
+    const std::string& pair = order.CurrencyPair.empty() ? order.Market : order.CurrencyPair;
+    net::Clock::TimePoint placed{};
+    if (!bitstamp::ParseDateTime(order.DateTime, placed)) continue;
+    // Today's lists say what the order was placed for; 2018's only what is left of it.
+    pricing::Decimal amount(order.AmountAtCreate.value_or(order.Amount));
+    const auto found = executed.find(order.Id);
+    if (found != executed.end()) {
+      if (!order.AmountAtCreate) amount += found->second.amount;
+      executed.erase(found);
+    }
+    past.sells.push_back(
+        PastSell{order.Id, MarketName(pair), amount.ToDouble(), order.Price, false, placed});
+  }
+  // An executed sell's transactions give the price it got, which is its limit or better.
+  for (auto& [id, sell] : executed) {
+    past.sells.push_back(
+        PastSell{id, sell.market, sell.amount.ToDouble(), sell.price, true, sell.first});
+  }
+  return past;
 }
 
 net::Result<std::string> BitstampSellPart::PlaceSell(const std::string& market, double quantity,

@@ -37,6 +37,7 @@ class BitstampSellPart final : public PollPart {
   net::Result<std::vector<PolledOrder>> FetchOpen() override;
   net::Result<std::vector<bool>> WereExecuted(const std::vector<PolledOrder>& gone) override;
   net::Result<std::vector<PolledFill>> FetchFills() override;
+  net::Result<CatchUpHistory> FetchHistory(net::Clock::TimePoint since) override;
   net::Result<std::string> PlaceSell(const std::string& market, double quantity,
                                      double price) override;
 
@@ -57,7 +58,7 @@ class BitstampSellPart final : public PollPart {
   const Services& services_;
   std::vector<Market> markets_;
   std::unique_ptr<bitstamp::Api> client_;
-  bool read_ = false;                        // whether the history was read once
+  bool read_ = false;                      // whether the history was read once
   std::optional<std::uint64_t> marks_[2];  // the newest ids of the last two reads, older first
   // Of each order that a fetch of the open orders listed, the floor of the history that a
   // transaction of it can lie above: the reads' newest id at its latest listing (nothing before

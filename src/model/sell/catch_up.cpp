@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <utility>
 
 #include "model/sell/buy_ledger.h"
@@ -30,6 +31,38 @@ std::string Rfc3339(net::Clock::TimePoint time) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
+}
+
+// Lets `sell` answer the fills it fits at sell price `price`, oldest first: one whose amount is
+// the sell's, else a run of fills next to each other that it sold together, as a loop sells the
+// fills of one pass at one price together and small parts once their sum reaches the minimum.
+bool Answer(std::vector<CatchUpFinding>& findings, const PastSell& sell, double price) {
+  std::vector<CatchUpFinding*> fits;
+  for (CatchUpFinding& finding : findings) {
+    if (finding.verdict == CatchUpFinding::Verdict::Owed && finding.buy.market == sell.market &&
+        finding.price == price && finding.buy.time <= sell.placed) {
+      fits.push_back(&finding);
+    }
+  }
+  const auto answer = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      fits[i]->verdict = CatchUpFinding::Verdict::Answered;
+      fits[i]->by = sell.id;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < fits.size(); ++i) {
+    if (SameAmount(fits[i]->quantity, sell.amount)) return answer(i, i + 1);
+  }
+  for (std::size_t from = 0; from < fits.size(); ++from) {
+    pricing::Decimal sum;
+    std::size_t to = from;
+    while (to < fits.size() && sum.ToDouble() < sell.amount - kAmountSlack) {
+      sum += pricing::Decimal(fits[to++]->quantity);
+    }
+    if (to - from > 1 && SameAmount(sum.ToDouble(), sell.amount)) return answer(from, to);
+  }
+  return false;
 }
 
 }  // namespace
@@ -100,40 +133,21 @@ std::vector<CatchUpFinding> FindOwed(const CatchUpHistory& history, double multi
   std::ranges::stable_sort(sells, {}, [](const PastSell* s) { return s->placed; });
   for (const PastSell* sell : sells) {
     const double price = pricing::RoundToPrecision(sell->price, markets.precision(sell->market));
-    // The fills this sell can answer, oldest first: owed still, of its market and price, and
-    // filled no later than it was placed.
-    std::vector<CatchUpFinding*> fits;
-    for (CatchUpFinding& finding : findings) {
+    // The sell prices this sell can stand for, best first: its own, or where it is known only by
+    // its executions, each one at or below theirs.
+    std::vector<double> prices;
+    for (const CatchUpFinding& finding : findings) {
       if (finding.verdict == CatchUpFinding::Verdict::Owed && finding.buy.market == sell->market &&
-          finding.price == price && finding.buy.time <= sell->placed) {
-        fits.push_back(&finding);
+          finding.buy.time <= sell->placed &&
+          (sell->executedPrice ? finding.price <= price : finding.price == price)) {
+        prices.push_back(finding.price);
       }
     }
-    const auto answer = [&](std::size_t from, std::size_t to) {
-      for (std::size_t i = from; i < to; ++i) {
-        fits[i]->verdict = CatchUpFinding::Verdict::Answered;
-        fits[i]->by = sell->id;
-      }
-    };
-    const auto single = std::ranges::find_if(
-        fits, [&](const CatchUpFinding* f) { return SameAmount(f->quantity, sell->amount); });
-    if (single != fits.end()) {
-      const auto at = static_cast<std::size_t>(single - fits.begin());
-      answer(at, at + 1);
-      continue;
-    }
-    // A loop sells the fills of one pass at one price together, and small parts once their sum
-    // reaches the minimum: a run of fills next to each other.
-    for (std::size_t from = 0; from < fits.size(); ++from) {
-      pricing::Decimal sum;
-      std::size_t to = from;
-      while (to < fits.size() && sum.ToDouble() < sell->amount - kAmountSlack) {
-        sum += pricing::Decimal(fits[to++]->quantity);
-      }
-      if (to - from > 1 && SameAmount(sum.ToDouble(), sell->amount)) {
-        answer(from, to);
-        break;
-      }
+    std::ranges::sort(prices, std::greater<>{});
+    const auto [last, end] = std::ranges::unique(prices);
+    prices.erase(last, end);
+    for (const double at : prices) {
+      if (Answer(findings, *sell, at)) break;
     }
   }
   return findings;

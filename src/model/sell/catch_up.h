@@ -3,7 +3,9 @@
 // lists the user's buy fills of the window and the sell orders placed in it; a fill "has a sell"
 // when a sell order in its market, at the price the loop gives it (buy price times the
 // multiplier, at the market's precision), for what the loop sells of it (its buy order's share
-// under the hold rule), open or executed, was placed at or after the fill. Each sell order
+// under the hold rule), open or executed, was placed at or after the fill; an executed sell known
+// only by its executions' price may have got more than its limit, and answers the fill of the
+// highest sell price at or below that price. Each sell order
 // accounts for one fill, or for a run of fills at one price that it sells together as a loop
 // merges them (the fills of one pass, or small parts sold once they reach the minimum). A sell
 // placed by hand at another price or for another amount is not recognised.
@@ -50,7 +52,10 @@ struct PastSell {
   std::string id;
   std::string market;
   double amount = 0;  // what it was placed for
-  double price = 0;   // its limit price
+  double price = 0;   // its limit price, or as `executedPrice` says
+  // The price is what its executions got, which is its limit or better (an order that found a
+  // better price when it was placed): it answers a fill whose sell price is at or below it.
+  bool executedPrice = false;
   // When it was placed; where the exchange keeps no placing time of an executed order, the time
   // of its first execution, which is no earlier.
   net::Clock::TimePoint placed{};

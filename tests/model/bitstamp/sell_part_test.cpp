@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +48,9 @@ struct Rig : testsupport::SellRig {
         services);
   }
 
-  net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05) {
-    return Logged([&] { return adapter->Sell(multiplier, hold, level, false, {}); });
+  net::Status Sell(std::int64_t level, model::Markets hold = {}, double multiplier = 1.05,
+                   model::CatchUp catchUp = {}) {
+    return Logged([&] { return adapter->Sell(multiplier, hold, level, false, catchUp); });
   }
   // The sell orders that reached the exchange, as sent.
   std::vector<Sent> Sells() const {
@@ -340,8 +342,6 @@ TEST_F(BitstampSellTest, StartUpErrorsEndSellBeforeListening) {
   EXPECT_THAT(pushover.Messages(), IsEmpty());
 }
 
-}  // namespace
-
 // Bitstamp sends the newest 100 transactions unless asked for more, and at most 1000 a page.
 // Between two passes (an outage of hours, or a busy market) a ladder buy fills in parts and
 // many trades of another order follow: the loop reads back page after page, sells every part
@@ -379,3 +379,147 @@ TEST_F(BitstampSellTest, QuietPassReadsOnePageOfTheHistoryTwice) {
   EXPECT_THAT(std::vector<std::string>(paths.begin() + static_cast<long>(before2), paths.end()),
               ElementsAre("/open_orders/all/", "/user_transactions/", "/user_transactions/"));
 }
+
+// A look back at the start, over the fake's history: the fills of 2017-12-01 lie well within a
+// thousand days of the loop's clock.
+const model::CatchUp kLookBack{std::chrono::hours(24 * 1000), false};
+
+struct CatchUpCase {
+  std::string name;
+  // Fills buys, and adds sells of the user's, before the loop starts; `hold` for the loop.
+  std::function<void(FakeBitstamp&)> before;
+  model::Markets hold;
+  std::vector<Sent> sent;
+};
+
+void PrintTo(const CatchUpCase& c, std::ostream* os) { *os << c.name; }
+
+class BitstampCatchUp : public testing::TestWithParam<CatchUpCase> {};
+
+// A buy of 0.5 at 7000, filled at 15:00, is answered by a sell of 0.5 at 7350 placed later.
+std::string FilledBuy(FakeBitstamp& b, const std::string& at = "2017-12-01 15:00:00.322000") {
+  const std::string id =
+      b.AddOpenOrder("btceur", 0, "7000.00", "0.50000000", "2017-12-01 14:00:00");
+  b.Fill(id, "", at);
+  return id;
+}
+
+TEST_P(BitstampCatchUp, AnswersTheFillsThatNoSellAnswers) {
+  Rig rig;
+  GetParam().before(rig.bitstamp);
+  rig.passes = 1;
+  ASSERT_TRUE(rig.Sell(0, GetParam().hold, 1.05, kLookBack)) << rig.log;
+  EXPECT_EQ(rig.Sells(), GetParam().sent);
+  EXPECT_THAT(rig.bitstamp.Problems(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BitstampCatchUp,
+    testing::Values(
+        CatchUpCase{
+            "NoSell", [](FakeBitstamp& b) { FilledBuy(b); }, {}, {Sent{"btceur", "0.5", "7350"}}},
+        CatchUpCase{"ASellAlreadyOpen",
+                    [](FakeBitstamp& b) {
+                      FilledBuy(b);
+                      b.AddOpenOrder("btceur", 1, "7350.00", "0.50000000", "2017-12-01 15:01:00");
+                    },
+                    {},
+                    {}},
+        CatchUpCase{"ASellOpenAndPartlyExecuted",
+                    [](FakeBitstamp& b) {
+                      FilledBuy(b);
+                      const std::string sell = b.AddOpenOrder("btceur", 1, "7350.00", "0.50000000",
+                                                              "2017-12-01 15:01:00");
+                      b.Fill(sell, "0.2", "2017-12-01 15:02:00");
+                    },
+                    {},
+                    {}},
+        CatchUpCase{"ASellAlreadyExecuted",
+                    [](FakeBitstamp& b) {
+                      FilledBuy(b);
+                      const std::string sell = b.AddOpenOrder("btceur", 1, "7350.00", "0.50000000",
+                                                              "2017-12-01 15:01:00");
+                      b.Fill(sell, "", "2017-12-01 15:02:00");
+                    },
+                    {},
+                    {}},
+        CatchUpCase{"ASellPlacedBeforeTheFill",
+                    [](FakeBitstamp& b) {
+                      b.AddOpenOrder("btceur", 1, "7350.00", "0.50000000", "2017-12-01 14:30:00");
+                      FilledBuy(b);
+                    },
+                    {},
+                    {Sent{"btceur", "0.5", "7350"}}},
+        CatchUpCase{"TwoBuysAtOnePriceWithOneSellStanding",
+                    [](FakeBitstamp& b) {
+                      FilledBuy(b);
+                      FilledBuy(b, "2017-12-01 15:00:30");
+                      b.AddOpenOrder("btceur", 1, "7350.00", "0.50000000", "2017-12-01 15:01:00");
+                    },
+                    {},
+                    {Sent{"btceur", "0.5", "7350"}}},
+        CatchUpCase{"ASellAtAnotherPrice",
+                    [](FakeBitstamp& b) {
+                      FilledBuy(b);
+                      b.AddOpenOrder("btceur", 1, "7400.00", "0.50000000", "2017-12-01 15:01:00");
+                    },
+                    {},
+                    {Sent{"btceur", "0.5", "7350"}}},
+        CatchUpCase{"AHeldMarketWithItsSliceSold",
+                    [](FakeBitstamp& b) {
+                      FilledBuy(b);
+                      b.AddOpenOrder("btceur", 1, "7350.00", "0.01000000", "2017-12-01 15:01:00");
+                    },
+                    {"btceur"},
+                    {}},
+        CatchUpCase{"AHeldMarketWithoutASell",
+                    [](FakeBitstamp& b) { FilledBuy(b); },
+                    {"btceur"},
+                    {Sent{"btceur", "0.01", "7350"}}},
+        CatchUpCase{"AFillBeforeTheWindow",
+                    [](FakeBitstamp& b) { FilledBuy(b, "2016-01-01 00:00:00"); },
+                    {},
+                    {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(BitstampSell, ACatchUpStartedTwiceAnswersEachFillOnce) {
+  Rig first;
+  FilledBuy(first.bitstamp);
+  FilledBuy(first.bitstamp, "2017-12-01 15:00:30");
+  first.bitstamp.SetPlacingTime("2017-12-01 16:00:00");
+  first.passes = 1;
+  ASSERT_TRUE(first.Sell(0, {}, 1.05, kLookBack)) << first.log;
+  EXPECT_THAT(first.Sells(),
+              ElementsAre(Sent{"btceur", "0.5", "7350"}, Sent{"btceur", "0.5", "7350"}));
+  const auto lines = first.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_THAT(lines[0],
+              testing::MatchesRegex("catch-up: buy [0-9]+ trade [0-9]+ btceur 0.5 at 7000 "
+                                    "filled 2017-12-01T15:00:00Z: answered now, sell 0.5 "
+                                    "at 7350"));
+  EXPECT_THAT(lines[1],
+              testing::EndsWith("filled 2017-12-01T15:00:30Z: answered now, sell 0.5 at 7350"));
+
+  // The second start, on the same exchange, finds both sells and places nothing.
+  const std::size_t sentBefore = first.Sells().size();
+  first.out.str("");
+  // The stop asked for at the end of the first run ends the second right after its start.
+  ASSERT_TRUE(first.Sell(0, {}, 1.05, kLookBack)) << first.log;
+  EXPECT_EQ(first.Sells().size(), sentBefore);
+  const auto again = first.Lines();
+  ASSERT_GE(again.size(), 2u);
+  EXPECT_THAT(again[0], HasSubstr(": already answered by sell order "));
+  EXPECT_THAT(again[1], HasSubstr(": already answered by sell order "));
+  EXPECT_NE(again[0].substr(again[0].rfind(' ')), again[1].substr(again[1].rfind(' ')));
+}
+
+TEST(BitstampSell, ACatchUpTestOnlyPrints) {
+  Rig rig;
+  FilledBuy(rig.bitstamp);
+  ASSERT_TRUE(rig.Sell(0, {}, 1.05, {kLookBack.window, true})) << rig.log;
+  EXPECT_THAT(rig.Sells(), IsEmpty());
+  EXPECT_THAT(rig.Lines(),
+              ElementsAre(testing::EndsWith(": owed, would be answered by sell 0.5 at 7350")));
+}
+
+}  // namespace

@@ -23,7 +23,13 @@ model::PastBuy Buy(std::string order, std::string market, double amount, double 
 
 model::PastSell Sell(std::string id, std::string market, double amount, double price,
                      std::chrono::minutes at) {
-  return {std::move(id), std::move(market), amount, price, kStart + at};
+  return {std::move(id), std::move(market), amount, price, false, kStart + at};
+}
+
+// A sell known by its executions, at `price` or better than its limit.
+model::PastSell Executed(std::string id, std::string market, double amount, double price,
+                         std::chrono::minutes at) {
+  return {std::move(id), std::move(market), amount, price, true, kStart + at};
 }
 
 const model::CatchUpMarkets kMarkets{
@@ -42,6 +48,8 @@ struct MatchCase {
   model::Markets hold;
   std::vector<std::string> found;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Found(const CatchUpFinding& finding) {
   switch (finding.verdict) {
@@ -112,6 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {Sell("s2", "btceur", 0.5, 105, 4min), Sell("s1", "btceur", 0.5, 105, 3min)},
                   {},
                   {"by s1", "by s2"}},
+        MatchCase{"ASellExecutedAboveItsLimitAnswersTheHighestFillBelow",
+                  {Buy("b1", "btceur", 0.5, 100, 1min), Buy("b2", "btceur", 0.5, 101, 1min),
+                   Buy("b3", "btceur", 0.5, 110, 1min)},
+                  {Executed("s1", "btceur", 0.5, 107, 2min), Sell("s2", "btceur", 0.5, 106, 3min)},
+                  {},
+                  {"owed", "by s1", "owed"}},
         MatchCase{
             "AFillWithoutAPriceIsLeft", {Buy("b1", "btceur", 0.5, 0, 1min)}, {}, {}, {"left"}},
         MatchCase{"ASellPricedAsTheExchangeWritesIt",

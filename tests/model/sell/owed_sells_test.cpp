@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "model/sell/fake_poll_part.h"
 #include "gdax/endpoint.h"
 #include "gdax/feed_message.h"
 #include "gdax/order.h"
@@ -23,6 +22,7 @@
 #include "model/gdax/sell_orders.h"
 #include "model/gdax/sell_report.h"
 #include "model/gdax/sell_rest.h"
+#include "model/sell/fake_poll_part.h"
 #include "model/sell/poll_loop.h"
 #include "model/services.h"
 #include "net/json_writer.h"
@@ -197,8 +197,8 @@ class GdaxRig final : public DriverRig {
   std::string Buy(Base base, double amount, double price) override {
     const std::string id = gdax.AddOrder(Market(base), "buy", Text(price), Text(amount));
     gdax.Fill(id);
-    done_[id] = R"({"type":"done","product_id":")" + Market(base) + R"(","price":")" +
-                Text(price) + R"(","order_id":")" + id +
+    done_[id] = R"({"type":"done","product_id":")" + Market(base) + R"(","price":")" + Text(price) +
+                R"(","order_id":")" + id +
                 R"(","reason":"filled","side":"buy","remaining_size":"0","user_id":"u","time":")";
     inbox_.push_back(id);
     return id;
@@ -336,8 +336,8 @@ TEST_P(OwedSellsTest, HeldMarketSellsTheSmallerOfTheSliceAndWhatTheBuyFilled) {
   ASSERT_EQ(sent.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(sent[i].market, rig->Market(cases[i].base)) << i;
-    EXPECT_EQ(sent[i].quantity, cases[i].sold) << rig->Market(cases[i].base) << " "
-                                               << cases[i].filled;
+    EXPECT_EQ(sent[i].quantity, cases[i].sold)
+        << rig->Market(cases[i].base) << " " << cases[i].filled;
   }
 }
 

@@ -269,8 +269,8 @@ TEST_F(PollLoopTest, LostSellIsTriedAgainOnlyOnceItsMarketsExecutionsWereRead) {
   exchange.unread.insert("btceur");
   const auto hide = exchange.fills.size();
   Pass();
-  auto held = std::vector<model::PolledFill>(exchange.fills.begin() + static_cast<std::ptrdiff_t>(hide),
-                                             exchange.fills.end());
+  auto held = std::vector<model::PolledFill>(
+      exchange.fills.begin() + static_cast<std::ptrdiff_t>(hide), exchange.fills.end());
   exchange.fills.resize(hide);
   Pass();
   Pass();
@@ -320,8 +320,7 @@ TEST_F(PollLoopTest, FailedPassStepsAreReportedAndTheNextPassCatchesUp) {
   EXPECT_THAT(notices.Titles(),
               ElementsAre("Fake - ERROR", "Fake - Open Sell",
                           "Fake - Done Buy (Reason: Filled 0.500000 qty)", "Fake - INFO"));
-  EXPECT_THAT(notices.Messages().back(),
-              HasSubstr("Fake answers again, after 4 failures"));
+  EXPECT_THAT(notices.Messages().back(), HasSubstr("Fake answers again, after 4 failures"));
 }
 
 TEST_F(PollLoopTest, OutageIsToldOnceThenHourlyAndItsEndOnce) {
@@ -371,8 +370,8 @@ TEST_F(PollLoopTest, SellBelowTheMarketsMinimumWaitsForMoreAtItsPrice) {
   Pass();
   Pass();
   // 0.012 BTC reaches the minimum; 0.005 ETH at 2100 is worth 10.5 EUR.
-  EXPECT_THAT(exchange.sent, ElementsAre(SentSell{"btceur", 0.012, 7350},
-                                         SentSell{"etheur", 0.005, 2100}));
+  EXPECT_THAT(exchange.sent,
+              ElementsAre(SentSell{"btceur", 0.012, 7350}, SentSell{"etheur", 0.005, 2100}));
   EXPECT_EQ(loop->OwedSells(), 1u);  // 0.004 BTC at 6300
   // Told once per market and price, not once per part.
   std::size_t told = 0;
@@ -382,7 +381,8 @@ TEST_F(PollLoopTest, SellBelowTheMarketsMinimumWaitsForMoreAtItsPrice) {
   EXPECT_EQ(told, 3u);
   testing::internal::CaptureStderr();
   loop->Finish();
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("sell btceur 0.004 at 6300: not placed"));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("sell btceur 0.004 at 6300: not placed"));
 }
 
 TEST_F(PollLoopTest, RecordThatCannotBeWrittenIsReportedAndTheOthersGoOn) {

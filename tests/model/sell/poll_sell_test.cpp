@@ -112,7 +112,7 @@ struct CatchUpRig : Rig {
     exchange.history.buys = {{"t1", "b1", "", "btceur", 0.5, 7000, at(50)},
                              {"t2", "b2", "", "btceur", 0.5, 7000, at(40)},
                              {"t3", "b3", "", "etheur", 2, 500, at(1)}};
-    exchange.history.sells = {{"s1", "btceur", 0.5, 7350, at(45)}};
+    exchange.history.sells = {{"s1", "btceur", 0.5, 7350, false, at(45)}};
     exchange.open = {fake::Order("s1", OrderSide::Sell, "btceur", 0.5, 7350)};
     exchange.fills = {Fill("t1", "b1", OrderSide::Buy, "btceur", 0.5, 7000),
                       Fill("t2", "b2", OrderSide::Buy, "btceur", 0.5, 7000)};
