@@ -33,6 +33,13 @@ std::string Rfc3339(net::Clock::TimePoint time) {
   return text;
 }
 
+// Whether `sell` was placed no earlier than `buy` filled. Exchanges write placing times to the
+// second while executions carry fractions, and a loop places a sell within the second of the fill
+// it reads: the fill's time counts from its whole second.
+bool PlacedAfter(const PastSell& sell, const PastBuy& buy) {
+  return std::chrono::floor<std::chrono::seconds>(buy.time) <= sell.placed;
+}
+
 // Lets `sell` answer the fills it fits at sell price `price`, oldest first: one whose amount is
 // the sell's, else a run of fills next to each other that it sold together, as a loop sells the
 // fills of one pass at one price together and small parts once their sum reaches the minimum.
@@ -40,7 +47,7 @@ bool Answer(std::vector<CatchUpFinding>& findings, const PastSell& sell, double 
   std::vector<CatchUpFinding*> fits;
   for (CatchUpFinding& finding : findings) {
     if (finding.verdict == CatchUpFinding::Verdict::Owed && finding.buy.market == sell.market &&
-        finding.price == price && finding.buy.time <= sell.placed) {
+        finding.price == price && PlacedAfter(sell, finding.buy)) {
       fits.push_back(&finding);
     }
   }
@@ -138,7 +145,7 @@ std::vector<CatchUpFinding> FindOwed(const CatchUpHistory& history, double multi
     std::vector<double> prices;
     for (const CatchUpFinding& finding : findings) {
       if (finding.verdict == CatchUpFinding::Verdict::Owed && finding.buy.market == sell->market &&
-          finding.buy.time <= sell->placed &&
+          PlacedAfter(*sell, finding.buy) &&
           (sell->executedPrice ? finding.price <= price : finding.price == price)) {
         prices.push_back(finding.price);
       }

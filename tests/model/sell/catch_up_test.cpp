@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 const net::Clock::TimePoint kStart{std::chrono::sys_days{std::chrono::year{2026} / 12 / 17}};
 
 model::PastBuy Buy(std::string order, std::string market, double amount, double price,
-                   std::chrono::minutes at) {
+                   std::chrono::milliseconds at) {
   return {"t" + order, order, "", std::move(market), amount, price, kStart + at};
 }
 
@@ -49,7 +49,9 @@ struct MatchCase {
   std::vector<std::string> found;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MatchCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string Found(const CatchUpFinding& finding) {
   switch (finding.verdict) {
@@ -88,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {Sell("s1", "btceur", 0.5, 105, 4min)},
                   {},
                   {"owed"}},
+        MatchCase{"ASellPlacedInTheSecondOfTheFill",
+                  {Buy("b1", "btceur", 0.5, 100, 1min + 300ms),
+                   Buy("b2", "btceur", 0.5, 100, 1min + 600ms)},
+                  {Sell("s1", "btceur", 0.5, 105, 1min), Sell("s2", "btceur", 0.5, 105, 1min)},
+                  {},
+                  {"by s1", "by s2"}},
         MatchCase{"TwoBuysAtOnePriceWithOneSellStanding",
                   {Buy("b1", "btceur", 0.5, 100, 1min), Buy("b2", "btceur", 0.5, 100, 2min)},
                   {Sell("s1", "btceur", 0.5, 105, 3min)},

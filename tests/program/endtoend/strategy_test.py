@@ -5,7 +5,8 @@ typed at its prompts under a terminal:
 
 commands: markets, book, order, buy (the ladder placed; an open buy at a ladder price kept, a
 smaller one elsewhere cancelled, a larger one kept), sell (every fill answered once, at the buy
-price times the multiplier, for the filled amount; the hold list honoured) and profits. The walk
+price times the multiplier, for the filled amount; the hold list honoured; with --catch-up, the
+buys filled while no loop ran answered once over two starts) and profits. The walk
 is frozen and prices are moved through the control server, so every result is exact.
 
 faults: with a fifth of the requests answered badly, a sell loop polling every second over many
@@ -239,6 +240,48 @@ class Commands(Exchange):
 
     def test_sell(self):
         self.sell_through_ladder(hold=True)
+
+    def test_sell_catch_up(self):
+        """Buys filled while no sell loop ran: `sell --catch-up --test` names them and places
+        nothing, a start with --catch-up answers each once, and a second start answers none."""
+        placed, _ = self.place_ladder()
+        ladder = sorted((step["price"] for step in placed), reverse=True)
+        self.assertGreater(len(ladder), 1, "a ladder of one step: %s" % placed)
+        s = self.session
+        before = s.state()
+        s.set_price(self.key, (ladder[1] + ladder[2]) / 2 if len(ladder) > 2
+                    else ladder[-1] * 0.999)
+
+        def check():
+            return records.SellCheck(before, s.state(), MULTIPLIER)
+        self.assertTrue(wait_until(lambda: check().owed >= 2, 20), str(check()))
+
+        tried = s.run("sell", "--price=%g" % MULTIPLIER, "--notify=0", "--catch-up=1h", "--test")
+        if tried.code != 0 and "cannot look back" in tried.stderr:
+            self.skipTest("no look back on %s" % s.exchange)
+        self.assertEqual(tried.code, 0, tried)
+        self.assertGreaterEqual(sum(": owed, would be answered" in l for l in tried.lines), 2,
+                                tried)
+        self.assertFalse(check().sold, "a test placed sells: %s" % check())
+
+        answered = []
+        for start in range(2):
+            with self.counted_seller("--price=%g" % MULTIPLIER, "--notify=0",
+                                     "--catch-up=1h") as (seller, relay):
+                self.assertIsNotNone(seller.wait_line(lambda l: l.startswith("Listening to"), 30),
+                                     "\n".join(seller.errors))
+                self.assertTrue(self.wait_passes(relay, 2), "no further pass of the sell loop")
+                done = check()
+                self.assertTrue(done.settled(), "start %d: %s\n%s" % (start + 1, done,
+                                                                       "\n".join(seller.lines)))
+                answered.append(sum(": answered now" in l for l in seller.lines))
+                if start == 1:
+                    self.assertGreaterEqual(
+                        sum(": already answered by sell order" in l for l in seller.lines), 2,
+                        "\n".join(seller.lines))
+            self.assertIn(self.seller_status, (-15, 143), "\n".join(seller.errors))
+        self.assertGreaterEqual(answered[0], 2)
+        self.assertEqual(answered[1], 0)
 
     def test_profits(self):
         self.sell_through_ladder(hold=False)
