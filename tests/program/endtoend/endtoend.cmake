@@ -38,11 +38,15 @@ if(TARGET dipharvester-sim)
       endif()
     endforeach()
   endforeach()
-  # Bitstamp's commands once more under today's protocol, which bot and simulator then speak.
-  add_test(NAME endtoend.Bitstamp.commands.current
-    COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
-      --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
-      --exchange Bitstamp --case commands)
-  set_tests_properties(endtoend.Bitstamp.commands.current PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 300 COST 100 ENVIRONMENT DIPHARVESTER_API=current)
+  # The commands once more under today's protocol, which bot and simulator then speak, on the
+  # exchanges whose stand-ins speak it.
+  foreach(exchange Bitstamp GDAX)
+    set(test endtoend.${exchange}.commands.current)
+    add_test(NAME ${test}
+      COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
+        --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
+        --exchange ${exchange} --case commands)
+    set_tests_properties(${test} PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 300 COST 100 ENVIRONMENT DIPHARVESTER_API=current)
+  endforeach()
 endif()
