@@ -27,8 +27,7 @@ using ::testing::SizeIs;
 constexpr auto kToday = net::ApiGeneration::current;
 
 std::string Seconds(std::chrono::system_clock::time_point at) {
-  return std::to_string(
-      std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count());
+  return std::to_string(std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count());
 }
 
 gdax::GdaxOrder Limit(const std::string& side, double size, double price) {
@@ -67,7 +66,8 @@ TEST_F(GdaxCurrentApiTest, AnswersEveryCallOfTodaysClient) {
     EXPECT_EQ(product.BaseMinSize, "") << product.Id;
     EXPECT_EQ(product.BaseMaxSize, "") << product.Id;
     EXPECT_FALSE(product.MinMarketFunds.empty()) << product.Id;
-    EXPECT_EQ(gdax::IncrementPrecision(product.QuoteIncrement), product.QuoteCurrency == "BTC" ? 5 : 2)
+    EXPECT_EQ(gdax::IncrementPrecision(product.QuoteIncrement),
+              product.QuoteCurrency == "BTC" ? 5 : 2)
         << product.Id << " " << product.QuoteIncrement;
   }
   ASSERT_TRUE(anyone->FetchTicker("BTC-EUR").has_value());
@@ -177,6 +177,7 @@ TEST_F(GdaxCurrentApiTest, RefusesWrongSignaturesAsEachGenerationDoes) {
   const std::string list = "/orders?limit=100&status=open";
   const std::string order = R"({"type":"limit","size":"0.1","side":"buy","product_id":"BTC-EUR",)"
                             R"("price":"100.00"})";
+  // clang-format off
   const std::vector<Refused> cases{
       {"the path signed without its query", "GET", list, "", "GET/orders", "", demo.key,
        demo.passphrase, {}, 400, 401, "invalid signature"},
@@ -195,6 +196,7 @@ TEST_F(GdaxCurrentApiTest, RefusesWrongSignaturesAsEachGenerationDoes) {
       {"no CB-ACCESS headers", "GET", list, "", "", "", "-", "", {}, 400, 401,
        "CB-ACCESS-KEY header is required"},
   };
+  // clang-format on
   net::HttpClient http;
   for (const auto generation : {kToday, net::ApiGeneration::v2018}) {
     simtest::GdaxSimRig stand(0, generation);

@@ -106,9 +106,8 @@ TEST_F(GdaxCurrentFeedTest, SendsTheAccountsMessagesOnTheUserChannelInTodaysShap
   EXPECT_EQ(open.Sequence, received.Sequence);
 
   // It fills in part and is then cancelled: match, then done with today's cancel reason.
-  rig.On([&] {
-    rig.Venue().SetPrice("BTC-EUR", order.Price - 5, std::chrono::system_clock::now());
-  });
+  rig.On(
+      [&] { rig.Venue().SetPrice("BTC-EUR", order.Price - 5, std::chrono::system_clock::now()); });
   ASSERT_TRUE(client->DeleteOrder(placed->Id).has_value());
   const auto match = Next(&raw);
   EXPECT_EQ(match.Type, "match");
@@ -132,7 +131,9 @@ TEST_F(GdaxCurrentFeedTest, SendsTheAccountsMessagesOnTheUserChannelInTodaysShap
 TEST_F(GdaxCurrentFeedTest, SendsNoOrderMessagesOnTheHeartbeatChannelAlone) {
   ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
   ASSERT_TRUE(
-      socket.Send(R"({"type":"subscribe","channels":[{"name":"heartbeat","product_ids":["BTC-EUR"]}]})")
+      socket
+          .Send(
+              R"({"type":"subscribe","channels":[{"name":"heartbeat","product_ids":["BTC-EUR"]}]})")
           .has_value());
   EXPECT_THAT(Next().Channels, ElementsAre("heartbeat"));
   ASSERT_TRUE(Client()->PostOrder(Buy(0.2)).has_value());
@@ -154,8 +155,8 @@ struct BrokenRule {
 TEST(GdaxCurrentFeedRules, SendsAwayWhatTodaysExchangeSendsAway) {
   const std::vector<BrokenRule> cases{
       {"no subscribe within 5 s", "", true, "", net::kCloseAbnormal, R"("what":"late")"},
-      {"a subscribe naming no channel", R"({"type":"subscribe","product_ids":["BTC-EUR"]})",
-       false, "You must specify at least one channel", 1000, R"("what":"no channel")"},
+      {"a subscribe naming no channel", R"({"type":"subscribe","product_ids":["BTC-EUR"]})", false,
+       "You must specify at least one channel", 1000, R"("what":"no channel")"},
   };
   for (const BrokenRule& c : cases) {
     for (const auto generation : {kToday, net::ApiGeneration::v2018}) {
@@ -213,7 +214,9 @@ TEST(GdaxCurrentFeedRules, RefusesTheUserChannelUnsignedAndKeepsTheConnection) {
   }
   // Still open: a good subscribe within the time is taken.
   ASSERT_TRUE(
-      socket.Send(R"({"type":"subscribe","channels":[{"name":"heartbeat","product_ids":["BTC-EUR"]}]})")
+      socket
+          .Send(
+              R"({"type":"subscribe","channels":[{"name":"heartbeat","product_ids":["BTC-EUR"]}]})")
           .has_value());
   auto answer = socket.Read();
   ASSERT_TRUE(answer.has_value());

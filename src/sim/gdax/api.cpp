@@ -365,7 +365,8 @@ Response GdaxApi::PlaceOrder(const Request& request) {
 
 std::optional<std::uint64_t> GdaxApi::OrderNumber(const std::string& id) const {
   static constexpr std::string_view kByClient = "client:";
-  if (Today() && id.starts_with(kByClient)) return clientOids_.NumberOf(id.substr(kByClient.size()));
+  if (Today() && id.starts_with(kByClient))
+    return clientOids_.NumberOf(id.substr(kByClient.size()));
   return GdaxOrderNumber(id);
 }
 
@@ -400,8 +401,8 @@ Response GdaxApi::ListOrders(const Query& query) const {
     if (name == "limit") limited = true;
     if (name == "status") {
       static const std::set<std::string> kKnown{"open", "pending", "active", "done", "all"};
-      static const std::set<std::string> kKnownToday{"open",   "pending",  "active", "done",
-                                                     "all",    "rejected", "received"};
+      static const std::set<std::string> kKnownToday{"open", "pending",  "active",  "done",
+                                                     "all",  "rejected", "received"};
       if (!(Today() ? kKnownToday : kKnown).contains(value)) {
         return Error(400, "Invalid status " + value);
       }
@@ -458,10 +459,10 @@ Response GdaxApi::ListFills(const Query& query) const {
     if (!orderId.empty() && (!number || fill.orderId != *number)) continue;
     const MarketTerms* market = venue_.FindMarket(fill.market);
     if (market == nullptr) continue;
-    items.push_back({static_cast<std::int64_t>(fill.id),
-                     Today() ? GdaxCurrentFillJson(fill, *market, credentials_.userId,
-                                                   credentials_.profileId)
-                             : GdaxFillJson(fill, *market)});
+    items.push_back(
+        {static_cast<std::int64_t>(fill.id),
+         Today() ? GdaxCurrentFillJson(fill, *market, credentials_.userId, credentials_.profileId)
+                 : GdaxFillJson(fill, *market)});
   }
   return Page(items, query, Today() ? kLargestPageToday : kPageSize);
 }

@@ -29,8 +29,7 @@ bool IsGdaxClientOid(std::string_view text) {
     if (!dash && !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   const char variant = text[19];
-  return text[14] == '4' &&
-         (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
+  return text[14] == '4' && (variant == '8' || variant == '9' || variant == 'a' || variant == 'b');
 }
 
 }  // namespace sim

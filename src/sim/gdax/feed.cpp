@@ -191,13 +191,11 @@ bool GdaxFeed::Authenticate(Client& client, const std::string& text, bool channe
   const GdaxSigned sent{Member(object, "key"), Member(object, "signature"),
                         Member(object, "timestamp"), Member(object, "passphrase")};
   const char* path = channelsNamed ? "/users/self/verify" : "/users/self";
-  const std::string problem =
-      GdaxCheckSigned(sent, credentials_, "GET", path, "", Clock::now());
+  const std::string problem = GdaxCheckSigned(sent, credentials_, "GET", path, "", Clock::now());
   if (problem.empty()) return true;
-  context_.log.Write("GDAX", "rejected",
-                     {{"path", path},
-                      {"connection", std::to_string(client.session->Id())},
-                      {"reason", problem}});
+  context_.log.Write(
+      "GDAX", "rejected",
+      {{"path", path}, {"connection", std::to_string(client.session->Id())}, {"reason", problem}});
   SendError(client, "Sorry, you could not be authenticated: Bad Request", problem);
   client.session->Close(kCloseNormal);
   return false;
@@ -221,8 +219,8 @@ void GdaxFeed::Subscribe(Client& client, const std::string& text) {
   }
   const auto& asked = std::get<std::vector<Asked>>(read);
   const bool channelsNamed = text.find("\"channels\"") != std::string::npos;
-  const bool signedRequest = text.find("\"signature\"") != std::string::npos ||
-                             text.find("\"key\"") != std::string::npos;
+  const bool signedRequest =
+      text.find("\"signature\"") != std::string::npos || text.find("\"key\"") != std::string::npos;
   if (signedRequest) {
     if (!Authenticate(client, text, channelsNamed)) return;
     client.authenticated = true;
@@ -356,9 +354,9 @@ void GdaxFeed::Tick(Time now) {
       continue;
     }
     for (const std::string& product : client.Heartbeats()) {
-      client.session->Send(
-          GdaxHeartbeatMessage(product, sequences_.try_emplace(product, kFirstSequence).first->second,
-                               lastTrades_.try_emplace(product, 0).first->second, now));
+      client.session->Send(GdaxHeartbeatMessage(
+          product, sequences_.try_emplace(product, kFirstSequence).first->second,
+          lastTrades_.try_emplace(product, 0).first->second, now));
     }
   }
   for (std::uint64_t number : dropped) {

@@ -70,7 +70,7 @@ class GdaxFeed {
     Time opened{};
     bool subscribed = false;  // a subscribe was answered with "subscriptions"
     bool authenticated = false;
-    bool heartbeatOn = false;  // 2018's {"type":"heartbeat","on":true}
+    bool heartbeatOn = false;                               // 2018's {"type":"heartbeat","on":true}
     std::map<std::string, std::set<std::string>> channels;  // name: its products
     // Whether the messages of the account's orders on `product` go to this connection.
     bool Follows(const std::string& product) const;

@@ -46,7 +46,10 @@ std::string GdaxOrderMessage(const Event& event, const MarketTerms& market,
     case Event::Kind::match: {
       const Fill fill = event.fill.value_or(Fill{});
       // The venue's orders rest in the book, so they are the makers.
-      writer.Key("type").String("match").Key("trade_id").Integer(static_cast<std::int64_t>(fill.id));
+      writer.Key("type")
+          .String("match")
+          .Key("trade_id")
+          .Integer(static_cast<std::int64_t>(fill.id));
       writer.Key("maker_order_id").String(id);
       writer.Key("taker_order_id").String(GdaxUuid(fill.id * 7919 + 17));
       writer.Key("side").String(SideName(order.side));

@@ -81,11 +81,7 @@ std::string GdaxCurrentFillJson(const Fill& fill, const MarketTerms& market,
   if (market.quote == "USD") {
     writer.Key("usd_volume").String(GdaxFixed(fill.price * fill.amount, 16));
   }
-  writer.Key("market_type")
-      .String("spot")
-      .Key("funding_currency")
-      .String(market.quote)
-      .EndObject();
+  writer.Key("market_type").String("spot").Key("funding_currency").String(market.quote).EndObject();
   return Take(writer);
 }
 
