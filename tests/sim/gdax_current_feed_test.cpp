@@ -157,6 +157,9 @@ TEST(GdaxCurrentFeedRules, SendsAwayWhatTodaysExchangeSendsAway) {
       {"no subscribe within 5 s", "", true, "", net::kCloseAbnormal, R"("what":"late")"},
       {"a subscribe naming no channel", R"({"type":"subscribe","product_ids":["BTC-EUR"]})", false,
        "You must specify at least one channel", 1000, R"("what":"no channel")"},
+      {"a subscribe naming an empty list of channels",
+       R"({"type":"subscribe","product_ids":["BTC-EUR"],"channels":[]})", false,
+       "You must specify at least one channel", 1000, R"("what":"no channel")"},
   };
   for (const BrokenRule& c : cases) {
     for (const auto generation : {kToday, net::ApiGeneration::v2018}) {

@@ -19,6 +19,8 @@ constexpr std::uint16_t kCloseNormal = 1000;
 // Today: the messages of other traders on a product each second, which its number counts.
 constexpr std::int64_t kMarketMessagesPerSecond = 7;
 constexpr std::int64_t kFirstSequence = 10;
+// Why today's exchange sends a subscribe away.
+constexpr char kNoChannel[] = "You must specify at least one channel";
 
 std::string Take(net::json::Writer& writer) {
   // Only texts, integers and booleans are written, which cannot fail.
@@ -29,6 +31,14 @@ std::string Member(simdjson::dom::object object, std::string_view name) {
   std::string_view text;
   if (object.at_key(name).get(text) != simdjson::SUCCESS) return "";
   return std::string(text);
+}
+
+// Whether the JSON object `text` has the member `name`.
+bool HasMember(const std::string& text, std::string_view name) {
+  simdjson::dom::parser parser;
+  simdjson::dom::object object;
+  return parser.parse(text).get(object) == simdjson::SUCCESS &&
+         object.at_key(name).error() == simdjson::SUCCESS;
 }
 
 // The texts of the list `name` of `object` into `out`; false when it is there but not a list of
@@ -172,7 +182,7 @@ std::variant<std::vector<GdaxFeed::Asked>, std::string> GdaxFeed::ReadSubscribe(
   }
   // GDAX of 2018 took a subscribe without channels for the whole market's.
   if (asked.empty() && !Today()) asked.push_back({"full", products});
-  if (asked.empty()) return std::string("You must specify at least one channel");
+  if (asked.empty()) return std::string(kNoChannel);
   static const std::set<std::string> kServed{"full", "user", "heartbeat"};
   for (const Asked& channel : asked) {
     if (!kServed.contains(channel.name)) return channel.name + " is not a valid channel";
@@ -210,17 +220,15 @@ void GdaxFeed::Subscribe(Client& client, const std::string& text) {
   auto read = ReadSubscribe(text);
   if (const std::string* problem = std::get_if<std::string>(&read)) {
     SendError(client, "Failed to subscribe", *problem);
-    // Today's exchange sends away a subscribe that names no channel.
-    if (Today() && text.find("\"channels\"") == std::string::npos) {
+    if (*problem == kNoChannel) {
       context_.log.Write("GDAX", "feed", {{"what", "no channel"}, {"connection", connection}});
       client.session->Close(kCloseNormal);
     }
     return;
   }
   const auto& asked = std::get<std::vector<Asked>>(read);
-  const bool channelsNamed = text.find("\"channels\"") != std::string::npos;
-  const bool signedRequest =
-      text.find("\"signature\"") != std::string::npos || text.find("\"key\"") != std::string::npos;
+  const bool channelsNamed = HasMember(text, "channels");
+  const bool signedRequest = HasMember(text, "signature") || HasMember(text, "key");
   if (signedRequest) {
     if (!Authenticate(client, text, channelsNamed)) return;
     client.authenticated = true;
