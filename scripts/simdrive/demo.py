@@ -161,8 +161,10 @@ def main(argv=None):
                 print("the simulator has no %s; it has %s" % (
                     args.exchange, ", ".join(sim.exchanges())), file=sys.stderr)
                 return 2
-            printer.say("sim", "started; by hand: eval \"$(%s | sed '/^export/!d')\"" %
-                        os.path.relpath(args.sim))
+            printer.say("sim", "started, speaking %s protocols (DIPHARVESTER_API=%s); by hand: "
+                        "eval \"$(%s | sed '/^export/!d')\"" % (
+                            "today's" if args.api == "current" else "the 2018", args.api,
+                            os.path.relpath(args.sim)))
             results = {}
 
             def one(exchange):

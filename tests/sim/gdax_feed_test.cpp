@@ -1,7 +1,8 @@
 // The GDAX feed of the stand-in against the bot's own WebSocket client and feed decoder over a
 // real socket: the signed subscription is accepted, the user's order shows as received and open,
 // a fill through the venue arrives as match and done, heartbeats come once switched on, and a
-// subscription signed with the wrong secret is refused and closed.
+// subscription signed with the wrong secret is refused and closed. Under either generation the
+// fault flag drops connections and loses messages.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "gdax/client.h"
 #include "gdax/feed_message.h"
 #include "gdax/feed_request.h"
+#include "net/api_generation.h"
 #include "net/websocket.h"
 #include "sim/gdax/feed.h"
 #include "sim/gdax_sim_rig.h"
@@ -178,65 +180,90 @@ TEST_F(GdaxFeedTest, RefusesASubscriptionSignedWithTheWrongSecret) {
   EXPECT_THAT(rig.Events(), HasSubstr(R"("path":"/users/self","connection")"));
 }
 
+// The subscribe each generation's feed takes for BTC-EUR's messages: 2018's plain one, today's
+// signed to the user channel.
+std::string SubscribeText(simtest::GdaxSimRig& rig, net::ApiGeneration generation) {
+  if (generation == net::ApiGeneration::v2018) {
+    return R"({"type":"subscribe","product_ids":["BTC-EUR"]})";
+  }
+  const auto& demo = rig.Demo();
+  auto subscribe = gdax::NewGdaxSubscribeChannels(demo.secret, demo.key, demo.passphrase,
+                                                  std::chrono::system_clock::now(), {"BTC-EUR"});
+  return subscribe ? gdax::EncodeSubscribePrivate(*subscribe) : "";
+}
+
+constexpr net::ApiGeneration kGenerations[] = {net::ApiGeneration::v2018,
+                                               net::ApiGeneration::current};
+
 TEST(GdaxFeedFaults, DropsConnectionsNowAndThenWithTheFaultFlag) {
-  simtest::GdaxSimRig rig(1.0);
-  net::WebSocket socket({.readTimeout = std::chrono::seconds(10)});
-  ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
-  ASSERT_TRUE(socket.Send(R"({"type":"subscribe","product_ids":["BTC-EUR"]})").has_value());
-  ASSERT_TRUE(socket.Read().has_value());  // the subscriptions: the feed knows the connection
-  // A few hundred seconds of the feed's clock at a fault share of 1.
-  rig.On([&] {
-    for (int i = 0; i < 600; ++i) rig.Api().Feed().Tick();
-  });
-  auto read = socket.Read();
-  ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error().closeCode, net::kCloseAbnormal);
-  EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"dropped")"));
+  for (const auto generation : kGenerations) {
+    SCOPED_TRACE(net::ApiGenerationName(generation));
+    simtest::GdaxSimRig rig(1.0, generation);
+    net::WebSocket socket({.readTimeout = std::chrono::seconds(10)});
+    ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
+    ASSERT_TRUE(socket.Send(SubscribeText(rig, generation)).has_value());
+    ASSERT_TRUE(socket.Read().has_value());  // the subscriptions: the feed knows the connection
+    // A few hundred seconds of the feed's clock at a fault share of 1.
+    rig.On([&] {
+      for (int i = 0; i < 600; ++i) rig.Api().Feed().Tick();
+    });
+    // Today's heartbeats come until the drop.
+    auto read = socket.Read();
+    while (read.has_value()) read = socket.Read();
+    EXPECT_EQ(read.error().closeCode, net::kCloseAbnormal);
+    EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"dropped")"));
+  }
 }
 
 TEST(GdaxFeedFaults, LosesAMessageNowAndThenLeavingAGapInItsSequence) {
-  simtest::GdaxSimRig rig(1.0);
-  net::WebSocket socket({.readTimeout = std::chrono::seconds(10)});
-  ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
-  ASSERT_TRUE(socket.Send(R"({"type":"subscribe","product_ids":["BTC-EUR"]})").has_value());
-  ASSERT_TRUE(socket.Read().has_value());  // the subscriptions
-  constexpr int kEvents = 200;
-  rig.On([&] {
-    sim::Event event;
-    event.order.market = "BTC-EUR";
-    event.order.price = 6000;
-    event.order.amount = 0.1;
-    for (int i = 0; i < kEvents; ++i) {
-      event.order.id = static_cast<std::uint64_t>(i + 1);
-      rig.Api().Feed().Publish(event);
+  for (const auto generation : kGenerations) {
+    SCOPED_TRACE(net::ApiGenerationName(generation));
+    simtest::GdaxSimRig rig(1.0, generation);
+    net::WebSocket socket({.readTimeout = std::chrono::seconds(10)});
+    ASSERT_TRUE(socket.Open(rig.FeedUrl()).has_value());
+    ASSERT_TRUE(socket.Send(SubscribeText(rig, generation)).has_value());
+    ASSERT_TRUE(socket.Read().has_value());  // the subscriptions
+    constexpr int kEvents = 200;
+    rig.On([&] {
+      sim::Event event;
+      event.order.market = "BTC-EUR";
+      event.order.price = 6000;
+      event.order.amount = 0.1;
+      for (int i = 0; i < kEvents; ++i) {
+        event.order.id = static_cast<std::uint64_t>(i + 1);
+        rig.Api().Feed().Publish(event);
+      }
+    });
+    // The last message is numbered as if none were lost, so the numbers read show the gaps.
+    gdax::GdaxMessageDecoder decoder;
+    std::vector<std::int64_t> sequences;
+    rig.On([&] {
+      sim::Event last;
+      last.order.market = "BTC-EUR";
+      last.order.id = 1000;
+      last.kind = sim::Event::Kind::done;
+      for (int i = 0; i < 20; ++i) rig.Api().Feed().Publish(last);
+    });
+    for (;;) {
+      auto text = socket.Read();
+      ASSERT_TRUE(text.has_value()) << text.error().error.message;
+      auto message = decoder.Decode(*text);
+      ASSERT_TRUE(message.has_value());
+      if (message->Type == "heartbeat") continue;
+      sequences.push_back(message->Sequence);
+      if (message->Type == "done") break;
     }
-  });
-  // The last message is numbered as if none were lost, so the numbers read show the gaps.
-  gdax::GdaxMessageDecoder decoder;
-  std::vector<std::int64_t> sequences;
-  rig.On([&] {
-    sim::Event last;
-    last.order.market = "BTC-EUR";
-    last.order.id = 1000;
-    last.kind = sim::Event::Kind::done;
-    for (int i = 0; i < 20; ++i) rig.Api().Feed().Publish(last);
-  });
-  for (;;) {
-    auto text = socket.Read();
-    ASSERT_TRUE(text.has_value()) << text.error().error.message;
-    auto message = decoder.Decode(*text);
-    ASSERT_TRUE(message.has_value());
-    sequences.push_back(message->Sequence);
-    if (message->Type == "done") break;
+    EXPECT_LT(sequences.size(), static_cast<std::size_t>(kEvents + 20));
+    EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"message lost")"));
+    // Today the account's messages carry the market's number, which tells nothing of a loss.
+    if (generation != net::ApiGeneration::v2018) continue;
+    int gaps = 0;
+    for (std::size_t i = 1; i < sequences.size(); ++i) {
+      EXPECT_GT(sequences[i], sequences[i - 1]);
+      gaps += sequences[i] > sequences[i - 1] + 1 ? 1 : 0;
+    }
+    EXPECT_GT(gaps, 0);
   }
-  int gaps = 0;
-  for (std::size_t i = 1; i < sequences.size(); ++i) {
-    EXPECT_GT(sequences[i], sequences[i - 1]);
-    gaps += sequences[i] > sequences[i - 1] + 1 ? 1 : 0;
-  }
-  EXPECT_GT(gaps, 0);
-  EXPECT_LT(sequences.size(), static_cast<std::size_t>(kEvents + 20));
-  EXPECT_THAT(rig.Events(), HasSubstr(R"("what":"message lost")"));
 }
 
 }  // namespace

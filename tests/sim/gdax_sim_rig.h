@@ -7,6 +7,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "net/api_generation.h"
 #include "sim/event_log.h"
 #include "sim/exchange_api.h"
 #include "sim/faults.h"
@@ -24,11 +26,13 @@ namespace simtest {
 
 class GdaxSimRig {
  public:
-  explicit GdaxSimRig(double faultShare = 0)
+  // The stand-in speaks `api`'s protocols.
+  explicit GdaxSimRig(double faultShare = 0, net::ApiGeneration api = net::ApiGeneration::v2018)
       : events_(std::tmpfile()),
         log_(events_),
         faults_(faultShare, 7),
-        context_{io_, log_, faults_, sim::VenueOptions{.seed = 1, .speed = 0}} {
+        context_{io_, log_, faults_, sim::VenueOptions{.seed = 1, .speed = 0}, sim::RequestLimit{},
+                 api} {
     api_ = std::make_unique<sim::GdaxApi>(context_);
     server_ = std::make_unique<sim::HttpServer>(
         io_, [this](const sim::Request& request) { return api_->Handle(request); },
@@ -61,6 +65,17 @@ class GdaxSimRig {
   const sim::GdaxCredentials& Demo() const { return api_->Demo(); }
   sim::GdaxApi& Api() { return *api_; }
   sim::Venue& Venue() { return api_->GetVenue(); }
+
+  // Waits until the event lines hold `text`, at most `limit`; whether they do.
+  bool WaitForEvent(const std::string& text,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (Events().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
 
   // The event lines written so far.
   std::string Events() {

@@ -11,13 +11,15 @@
 #include "net/json_writer.h"
 #include "sim/gdax/feed.h"
 #include "sim/gdax/replies.h"
+#include "sim/gdax/replies_current.h"
 
 namespace sim {
 namespace {
 
-// A page holds at most this many items unless "limit" asks for fewer; GDAX's own default and
-// maximum.
+// A page holds this many items unless "limit" asks for another number: GDAX's default, and its
+// maximum in 2018; today's exchange takes up to kLargestPageToday.
 constexpr std::int64_t kPageSize = 100;
+constexpr std::int64_t kLargestPageToday = 1000;
 
 std::vector<MarketTerms> GdaxMarkets() {
   // base, quote, start, price decimals, amount decimals, minimum size
@@ -80,7 +82,8 @@ struct PageItem {
 // The page of `items` that "before", "after" and "limit" of `query` ask for, with the cursors of
 // its first and last item in CB-BEFORE and CB-AFTER, as GDAX pages its lists.
 Response Page(const std::vector<PageItem>& items,
-              const std::vector<std::pair<std::string, std::string>>& query) {
+              const std::vector<std::pair<std::string, std::string>>& query,
+              std::int64_t largest = kPageSize) {
   std::optional<std::int64_t> before;
   std::optional<std::int64_t> after;
   std::int64_t limit = kPageSize;
@@ -91,7 +94,7 @@ Response Page(const std::vector<PageItem>& items,
       (name == "before" ? before : after) = cursor;
     } else if (name == "limit") {
       auto asked = Integer(value);
-      if (!asked || *asked < 1 || *asked > kPageSize) return Error(400, "Invalid limit");
+      if (!asked || *asked < 1 || *asked > largest) return Error(400, "Invalid limit");
       limit = *asked;
     }
   }
@@ -141,10 +144,13 @@ GdaxApi::GdaxApi(Context& context)
     : context_(context),
       credentials_(DemoCredentials()),
       venue_("GDAX", GdaxMarkets(), DemoBalances(), context.venue, Clock::now()) {
-  feed_ = std::make_unique<GdaxFeed>(context_, venue_, credentials_);
+  feed_ = std::make_unique<GdaxFeed>(context_, venue_, credentials_, clientOids_);
   // The simulator writes the venue's own event lines (fills among them); the feed turns the
   // events into GDAX's messages.
-  venue_.OnEvent([this](const Event& event) { feed_->Publish(event); });
+  venue_.OnEvent([this](const Event& event) {
+    if (event.kind == Event::Kind::received) clientOids_.Received(event.order.id);
+    feed_->Publish(event);
+  });
 }
 
 GdaxApi::~GdaxApi() = default;
@@ -195,8 +201,10 @@ Response GdaxApi::Handle(const Request& request) {
     const std::string problem = GdaxCheckSigned(sent, credentials_, request.method, request.target,
                                                 request.body, Clock::now());
     if (!problem.empty()) {
+      // GDAX answered 400 but for an unknown key; today's exchange answers 401 to every failed
+      // authentication.
       const bool unknownUser = problem == "Invalid API Key" || problem == "Invalid Passphrase";
-      return Refuse(unknownUser ? 401 : 400, problem, "rejected", request);
+      return Refuse(unknownUser || Today() ? 401 : 400, problem, "rejected", request);
     }
   }
   Response response = Route(request, segments, query);
@@ -237,17 +245,20 @@ Response GdaxApi::Route(const Request& request, const std::vector<std::string>& 
 }
 
 Response GdaxApi::Products(const std::vector<std::string>& segments, const Query& query) {
+  const auto product = [this](const MarketTerms& market) {
+    return Today() ? GdaxCurrentProductJson(market) : GdaxProductJson(market);
+  };
   if (segments.size() == 1) {
     std::string body = "[";
     for (const MarketTerms& market : venue_.Markets()) {
       if (body.size() > 1) body += ',';
-      body += GdaxProductJson(market);
+      body += product(market);
     }
     return Response::Json(body + "]");
   }
   const MarketTerms* market = venue_.FindMarket(segments[1]);
   if (market == nullptr) return NotFound();
-  if (segments.size() == 2) return Response::Json(GdaxProductJson(*market));
+  if (segments.size() == 2) return Response::Json(product(*market));
   if (segments.size() != 3) return NotFound();
   const std::string& what = segments[2];
   if (what == "ticker") {
@@ -286,6 +297,7 @@ Response GdaxApi::PlaceOrder(const Request& request) {
   const auto product = TextMember(object, "product_id");
   const auto price = TextMember(object, "price");
   const auto size = TextMember(object, "size");
+  const auto clientOid = TextMember(object, "client_oid");
   const auto refuse = [&](const std::string& message) {
     context_.log.Write(Name(), "refused",
                        {{"reason", message},
@@ -298,6 +310,11 @@ Response GdaxApi::PlaceOrder(const Request& request) {
   // GDAX places a limit order when no type is given; this stand-in knows no other type.
   if (!type || (!type->empty() && *type != "limit")) return refuse("Invalid order_type");
   if (!side || (*side != "buy" && *side != "sell")) return refuse("Invalid side");
+  // GDAX of 2018 did not read the client_oid back; today's exchange finds an order by it.
+  const std::string oid = Today() ? clientOid.value_or("") : "";
+  if (Today() && (!clientOid || (!oid.empty() && !IsGdaxClientOid(oid)))) {
+    return refuse("Invalid client_oid");
+  }
   if (!product || product->empty()) return refuse("product_id is required");
   const MarketTerms* market = venue_.FindMarket(*product);
   if (market == nullptr) return refuse("Invalid product_id");
@@ -323,8 +340,10 @@ Response GdaxApi::PlaceOrder(const Request& request) {
   if (sizeValue > GdaxMaxSize(*market)) {
     return refuse("size is too large. Maximum size is " + GdaxFixed(GdaxMaxSize(*market), 8));
   }
+  clientOids_.Expect(oid);
   auto placed =
       venue_.Place(market->Key(), *side == "buy" ? Side::buy : Side::sell, priceValue, sizeValue);
+  clientOids_.Expect("");
   if (!placed) {
     switch (placed.error()) {
       case Refusal::insufficientFunds:
@@ -341,11 +360,24 @@ Response GdaxApi::PlaceOrder(const Request& request) {
   }
   // The venue's own log writes the "placed" line, under the venue's number, as for every
   // exchange.
-  return Response::Json(GdaxOrderJson(*placed, *market, true));
+  return Response::Json(OrderJson(*placed, *market, true));
+}
+
+std::optional<std::uint64_t> GdaxApi::OrderNumber(const std::string& id) const {
+  static constexpr std::string_view kByClient = "client:";
+  if (Today() && id.starts_with(kByClient))
+    return clientOids_.NumberOf(id.substr(kByClient.size()));
+  return GdaxOrderNumber(id);
+}
+
+std::string GdaxApi::OrderJson(const Order& order, const MarketTerms& market, bool placed) const {
+  if (!Today()) return GdaxOrderJson(order, market, placed);
+  return GdaxCurrentOrderJson(order, market, placed, clientOids_.OidOf(order.id),
+                              credentials_.profileId);
 }
 
 Response GdaxApi::CancelOrder(const std::string& id) {
-  const auto number = GdaxOrderNumber(id);
+  const auto number = OrderNumber(id);
   const Order* order = number ? venue_.FindOrder(*number) : nullptr;
   // GDAX forgets an order that was cancelled before anything of it filled.
   if (order == nullptr || (order->status == Status::cancelled && order->filled == 0)) {
@@ -358,23 +390,31 @@ Response GdaxApi::CancelOrder(const std::string& id) {
   }
   auto cancelled = venue_.Cancel(*number);
   if (!cancelled) return Error(400, "Order already done");
-  return Response::Json(net::json::Quote(id));
+  return Response::Json(net::json::Quote(GdaxOrderId(*number)));
 }
 
 Response GdaxApi::ListOrders(const Query& query) const {
   std::set<std::string> statuses;
   std::string product;
+  bool limited = false;
   for (const auto& [name, value] : query) {
+    if (name == "limit") limited = true;
     if (name == "status") {
       static const std::set<std::string> kKnown{"open", "pending", "active", "done", "all"};
-      if (!kKnown.contains(value)) return Error(400, "Invalid status " + value);
+      static const std::set<std::string> kKnownToday{"open", "pending",  "active",  "done",
+                                                     "all",  "rejected", "received"};
+      if (!(Today() ? kKnownToday : kKnown).contains(value)) {
+        return Error(400, "Invalid status " + value);
+      }
       statuses.insert(value);
     } else if (name == "product_id") {
       if (venue_.FindMarket(value) == nullptr) return Error(400, "Invalid product_id");
       product = value;
     }
   }
-  // Without a status GDAX lists the orders that still stand.
+  if (Today() && statuses.empty()) return Error(400, "status is required");
+  if (Today() && !limited) return Error(400, "limit is required");
+  // Without a status GDAX listed the orders that still stand.
   if (statuses.empty()) statuses = {"open", "pending", "active"};
   const bool all = statuses.contains("all");
   std::vector<PageItem> items;
@@ -385,20 +425,20 @@ Response GdaxApi::ListOrders(const Query& query) const {
     if (!all && !statuses.contains(open ? "open" : "done")) continue;
     const MarketTerms* market = venue_.FindMarket(order.market);
     if (market == nullptr) continue;
-    items.push_back({static_cast<std::int64_t>(order.id), GdaxOrderJson(order, *market)});
+    items.push_back({static_cast<std::int64_t>(order.id), OrderJson(order, *market, false)});
   }
-  return Page(items, query);
+  return Page(items, query, Today() ? kLargestPageToday : kPageSize);
 }
 
 Response GdaxApi::ShowOrder(const std::string& id) const {
-  const auto number = GdaxOrderNumber(id);
+  const auto number = OrderNumber(id);
   const Order* order = number ? venue_.FindOrder(*number) : nullptr;
   if (order == nullptr || (order->status == Status::cancelled && order->filled == 0)) {
     return NotFound();
   }
   const MarketTerms* market = venue_.FindMarket(order->market);
   if (market == nullptr) return NotFound();
-  return Response::Json(GdaxOrderJson(*order, *market));
+  return Response::Json(OrderJson(*order, *market, false));
 }
 
 Response GdaxApi::ListFills(const Query& query) const {
@@ -419,9 +459,12 @@ Response GdaxApi::ListFills(const Query& query) const {
     if (!orderId.empty() && (!number || fill.orderId != *number)) continue;
     const MarketTerms* market = venue_.FindMarket(fill.market);
     if (market == nullptr) continue;
-    items.push_back({static_cast<std::int64_t>(fill.id), GdaxFillJson(fill, *market)});
+    items.push_back(
+        {static_cast<std::int64_t>(fill.id),
+         Today() ? GdaxCurrentFillJson(fill, *market, credentials_.userId, credentials_.profileId)
+                 : GdaxFillJson(fill, *market)});
   }
-  return Page(items, query);
+  return Page(items, query, Today() ? kLargestPageToday : kPageSize);
 }
 
 Response GdaxApi::Accounts() const {

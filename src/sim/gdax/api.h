@@ -5,15 +5,23 @@
 // a timestamp within 30 seconds, the key, the passphrase and the signature over timestamp,
 // method, path with query and body. The market data (/products..., /time) is open to anyone.
 // Refusals carry GDAX's {"message": ...} body; unknown paths answer 404 "NotFound".
+//
+// Under today's protocol (Context::api) it is Coinbase Exchange: every failed authentication is
+// 401 Unauthorized; an order may carry a "client_oid" (a lower-case version-4 UUID), which its
+// replies echo and GET or DELETE /orders/client:<oid> find it by; GET /orders requires "status"
+// (repeatable, or "all") and "limit" (at most 1000); products, orders and fills come in today's
+// shapes (replies_current.h). The market data is asked for without CB-ACCESS headers.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "sim/exchange_api.h"
+#include "sim/gdax/client_oids.h"
 #include "sim/gdax/wire.h"
 
 namespace sim {
@@ -46,6 +54,11 @@ class GdaxApi : public ExchangeApi {
   Response Products(const std::vector<std::string>& segments, const Query& query);
   Response PlaceOrder(const Request& request);
   Response CancelOrder(const std::string& id);
+  // The venue's number of the order a path names: its id, or today "client:<oid>".
+  std::optional<std::uint64_t> OrderNumber(const std::string& id) const;
+  // An order as GDAX shows it in the generation spoken.
+  std::string OrderJson(const Order& order, const MarketTerms& market, bool placed) const;
+  bool Today() const { return context_.api == net::ApiGeneration::current; }
   Response ListOrders(const Query& query) const;
   Response ShowOrder(const std::string& id) const;
   Response ListFills(const Query& query) const;
@@ -58,6 +71,7 @@ class GdaxApi : public ExchangeApi {
   Context& context_;
   GdaxCredentials credentials_;
   Venue venue_;
+  GdaxClientOids clientOids_;
   std::int64_t sequence_ = 3;  // of the books
   std::unique_ptr<GdaxFeed> feed_;
 };

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "net/json_writer.h"
+#include "sim/gdax/feed_messages.h"
 
 namespace sim {
 namespace {
@@ -15,47 +16,15 @@ constexpr std::chrono::seconds kHeartbeatPeriod{1};
 constexpr double kSecondsPerDrop = 60;
 constexpr double kMessagesPerLoss = 20;
 constexpr std::uint16_t kCloseNormal = 1000;
-constexpr int kSizeDecimals = 8;
-
-std::string SideName(Side side) {
-  return side == Side::buy ? "buy" : "sell";
-}
+// Today: the messages of other traders on a product each second, which its number counts.
+constexpr std::int64_t kMarketMessagesPerSecond = 7;
+constexpr std::int64_t kFirstSequence = 10;
+// Why today's exchange sends a subscribe away.
+constexpr char kNoChannel[] = "You must specify at least one channel";
 
 std::string Take(net::json::Writer& writer) {
   // Only texts, integers and booleans are written, which cannot fail.
   return writer.Take().value_or("{}");
-}
-
-// The channels a subscription names: "full" when it names none. Entries are names or objects
-// with a "name" (and their own "product_ids", added to `products`).
-bool ReadChannels(simdjson::dom::object object, std::vector<std::string>& channels,
-                  std::vector<std::string>& products) {
-  simdjson::dom::element value;
-  if (object.at_key("channels").get(value) != simdjson::SUCCESS) return true;
-  simdjson::dom::array list;
-  if (value.get(list) != simdjson::SUCCESS) return false;
-  for (simdjson::dom::element entry : list) {
-    std::string_view name;
-    if (entry.get(name) == simdjson::SUCCESS) {
-      channels.emplace_back(name);
-      continue;
-    }
-    simdjson::dom::object channel;
-    if (entry.get(channel) != simdjson::SUCCESS ||
-        channel.at_key("name").get(name) != simdjson::SUCCESS) {
-      return false;
-    }
-    channels.emplace_back(name);
-    simdjson::dom::array ids;
-    if (channel.at_key("product_ids").get(ids) == simdjson::SUCCESS) {
-      for (simdjson::dom::element id : ids) {
-        std::string_view text;
-        if (id.get(text) != simdjson::SUCCESS) return false;
-        products.emplace_back(text);
-      }
-    }
-  }
-  return true;
 }
 
 std::string Member(simdjson::dom::object object, std::string_view name) {
@@ -64,12 +33,53 @@ std::string Member(simdjson::dom::object object, std::string_view name) {
   return std::string(text);
 }
 
+// Whether the JSON object `text` has the member `name`.
+bool HasMember(const std::string& text, std::string_view name) {
+  simdjson::dom::parser parser;
+  simdjson::dom::object object;
+  return parser.parse(text).get(object) == simdjson::SUCCESS &&
+         object.at_key(name).error() == simdjson::SUCCESS;
+}
+
+// The texts of the list `name` of `object` into `out`; false when it is there but not a list of
+// texts.
+bool ReadTexts(simdjson::dom::object object, std::string_view name, std::vector<std::string>& out) {
+  simdjson::dom::element value;
+  if (object.at_key(name).get(value) != simdjson::SUCCESS) return true;
+  simdjson::dom::array list;
+  if (value.get(list) != simdjson::SUCCESS) return false;
+  for (simdjson::dom::element entry : list) {
+    std::string_view text;
+    if (entry.get(text) != simdjson::SUCCESS) return false;
+    out.emplace_back(text);
+  }
+  return true;
+}
+
 }  // namespace
 
-GdaxFeed::GdaxFeed(Context& context, Venue& venue, const GdaxCredentials& credentials)
+bool GdaxFeed::Client::Follows(const std::string& product) const {
+  for (const char* name : {"full", "user"}) {
+    const auto found = channels.find(name);
+    if (found != channels.end() && found->second.contains(product)) return true;
+  }
+  return false;
+}
+
+std::set<std::string> GdaxFeed::Client::Heartbeats() const {
+  std::set<std::string> products;
+  for (const auto& [name, ids] : channels) {
+    if (name == "heartbeat" || heartbeatOn) products.insert(ids.begin(), ids.end());
+  }
+  return products;
+}
+
+GdaxFeed::GdaxFeed(Context& context, Venue& venue, const GdaxCredentials& credentials,
+                   const GdaxClientOids& clientOids)
     : context_(context),
       venue_(venue),
       credentials_(credentials),
+      clientOids_(clientOids),
       dice_(context.venue.seed ^ 0x6764617866656564ULL),
       timer_(context.io),
       server_(context.io, {.opened = [this](WebSocketSession& session) { Opened(session); },
@@ -99,7 +109,9 @@ void GdaxFeed::Schedule() {
 }
 
 void GdaxFeed::Opened(WebSocketSession& session) {
-  clients_[session.Id()].session = &session;
+  Client& client = clients_[session.Id()];
+  client.session = &session;
+  client.opened = Clock::now();
   context_.log.Write("GDAX", "feed",
                      {{"what", "connected"}, {"connection", std::to_string(session.Id())}});
 }
@@ -123,86 +135,119 @@ void GdaxFeed::Received(WebSocketSession& session, std::string_view text) {
   const std::string type = Member(object, "type");
   if (type == "subscribe") return Subscribe(client, body);
   if (type == "unsubscribe") return Unsubscribe(client, body);
-  if (type == "heartbeat") {
+  if (type == "heartbeat" && !Today()) {
     bool on = false;
     if (object.at_key("on").get(on) != simdjson::SUCCESS) {
       return SendError(client, "Failed to parse message", "\"on\" must be true or false");
     }
-    client.heartbeat = on;
+    client.heartbeatOn = on;
     return;
   }
   SendError(client, "Failed to subscribe",
-            "Type has to be either subscribe, unsubscribe or heartbeat");
+            Today() ? "Type has to be either subscribe or unsubscribe"
+                    : "Type has to be either subscribe, unsubscribe or heartbeat");
+}
+
+std::variant<std::vector<GdaxFeed::Asked>, std::string> GdaxFeed::ReadSubscribe(
+    const std::string& text) const {
+  simdjson::dom::parser parser;
+  simdjson::dom::object object;
+  if (parser.parse(text).get(object) != simdjson::SUCCESS) return std::string("malformed JSON");
+  std::vector<std::string> products;
+  if (!ReadTexts(object, "product_ids", products)) return std::string("malformed product_ids");
+  std::vector<Asked> asked;
+  simdjson::dom::element channels;
+  if (object.at_key("channels").get(channels) == simdjson::SUCCESS) {
+    simdjson::dom::array list;
+    if (channels.get(list) != simdjson::SUCCESS) return std::string("malformed channels");
+    for (simdjson::dom::element entry : list) {
+      std::string_view name;
+      if (entry.get(name) == simdjson::SUCCESS) {
+        asked.push_back({std::string(name), products});
+        continue;
+      }
+      simdjson::dom::object channel;
+      if (entry.get(channel) != simdjson::SUCCESS ||
+          channel.at_key("name").get(name) != simdjson::SUCCESS) {
+        return std::string("malformed channels");
+      }
+      Asked one{std::string(name), {}};
+      if (!ReadTexts(channel, "product_ids", one.products)) {
+        return std::string("malformed channels");
+      }
+      // A channel without products of its own takes the subscribe's.
+      if (channel.at_key("product_ids").error() != simdjson::SUCCESS) one.products = products;
+      asked.push_back(std::move(one));
+    }
+  }
+  // GDAX of 2018 took a subscribe without channels for the whole market's.
+  if (asked.empty() && !Today()) asked.push_back({"full", products});
+  if (asked.empty()) return std::string(kNoChannel);
+  static const std::set<std::string> kServed{"full", "user", "heartbeat"};
+  for (const Asked& channel : asked) {
+    if (!kServed.contains(channel.name)) return channel.name + " is not a valid channel";
+    if (channel.products.empty()) return std::string("No product ids provided");
+    for (const std::string& product : channel.products) {
+      if (venue_.FindMarket(product) == nullptr) return product + " is not a valid product";
+    }
+  }
+  return asked;
+}
+
+bool GdaxFeed::Authenticate(Client& client, const std::string& text, bool channelsNamed) {
+  simdjson::dom::parser parser;
+  simdjson::dom::object object;
+  if (parser.parse(text).get(object) != simdjson::SUCCESS) return false;
+  const GdaxSigned sent{Member(object, "key"), Member(object, "signature"),
+                        Member(object, "timestamp"), Member(object, "passphrase")};
+  const char* path = channelsNamed ? "/users/self/verify" : "/users/self";
+  const std::string problem = GdaxCheckSigned(sent, credentials_, "GET", path, "", Clock::now());
+  if (problem.empty()) return true;
+  context_.log.Write(
+      "GDAX", "rejected",
+      {{"path", path}, {"connection", std::to_string(client.session->Id())}, {"reason", problem}});
+  SendError(client, "Sorry, you could not be authenticated: Bad Request", problem);
+  client.session->Close(kCloseNormal);
+  return false;
 }
 
 void GdaxFeed::Subscribe(Client& client, const std::string& text) {
-  simdjson::dom::parser parser;
-  simdjson::dom::object object;
-  if (parser.parse(text).get(object) != simdjson::SUCCESS) return;
-  std::vector<std::string> products;
-  simdjson::dom::element ids;
-  if (object.at_key("product_ids").get(ids) == simdjson::SUCCESS) {
-    simdjson::dom::array list;
-    if (ids.get(list) != simdjson::SUCCESS) {
-      return SendError(client, "Failed to subscribe", "product_ids must be a list");
-    }
-    for (simdjson::dom::element id : list) {
-      std::string_view name;
-      if (id.get(name) != simdjson::SUCCESS) {
-        return SendError(client, "Failed to subscribe", "product_ids must be texts");
-      }
-      products.emplace_back(name);
-    }
+  const std::string connection = std::to_string(client.session->Id());
+  if (Today() && !client.subscribed && Clock::now() - client.opened > kGdaxSubscribeWithin) {
+    context_.log.Write("GDAX", "feed", {{"what", "late"}, {"connection", connection}});
+    return client.session->Drop();
   }
-  std::vector<std::string> channels;
-  const bool namedChannels = object.at_key("channels").error() == simdjson::SUCCESS;
-  if (!ReadChannels(object, channels, products)) {
-    return SendError(client, "Failed to subscribe", "malformed channels");
-  }
-  if (products.empty()) return SendError(client, "Failed to subscribe", "No product ids provided");
-  for (const std::string& product : products) {
-    if (venue_.FindMarket(product) == nullptr) {
-      return SendError(client, "Failed to subscribe", product + " is not a valid product");
-    }
-  }
-  for (const std::string& channel : channels) {
-    static const std::set<std::string> kServed{"full", "user", "heartbeat"};
-    if (!kServed.contains(channel)) {
-      return SendError(client, "Failed to subscribe", channel + " is not a valid channel");
-    }
-  }
-  const bool signedRequest = object.at_key("signature").error() == simdjson::SUCCESS ||
-                             object.at_key("key").error() == simdjson::SUCCESS;
-  if (signedRequest) {
-    const GdaxSigned sent{Member(object, "key"), Member(object, "signature"),
-                          Member(object, "timestamp"), Member(object, "passphrase")};
-    const std::string problem =
-        GdaxCheckSigned(sent, credentials_, "GET",
-                        namedChannels ? "/users/self/verify" : "/users/self", "", Clock::now());
-    if (!problem.empty()) {
-      context_.log.Write("GDAX", "rejected",
-                         {{"path", namedChannels ? "/users/self/verify" : "/users/self"},
-                          {"connection", std::to_string(client.session->Id())},
-                          {"reason", problem}});
-      SendError(client, "Sorry, you could not be authenticated: Bad Request", problem);
+  auto read = ReadSubscribe(text);
+  if (const std::string* problem = std::get_if<std::string>(&read)) {
+    SendError(client, "Failed to subscribe", *problem);
+    if (*problem == kNoChannel) {
+      context_.log.Write("GDAX", "feed", {{"what", "no channel"}, {"connection", connection}});
       client.session->Close(kCloseNormal);
-      return;
     }
+    return;
+  }
+  const auto& asked = std::get<std::vector<Asked>>(read);
+  const bool channelsNamed = HasMember(text, "channels");
+  const bool signedRequest = HasMember(text, "signature") || HasMember(text, "key");
+  if (signedRequest) {
+    if (!Authenticate(client, text, channelsNamed)) return;
     client.authenticated = true;
-  } else {
-    for (const std::string& channel : channels) {
-      if (channel == "user") {
-        return SendError(client, "Failed to subscribe", "user channel requires authentication");
-      }
+  }
+  for (const Asked& channel : asked) {
+    // The user's own channel always wanted authentication; today the whole market's does too.
+    const bool private_ = channel.name == "user" || (Today() && channel.name == "full");
+    if (private_ && !client.authenticated) {
+      return SendError(client, "Failed to subscribe",
+                       channel.name + " channel requires authentication");
     }
   }
-  for (const std::string& channel : channels) {
-    if (channel == "heartbeat") client.heartbeat = true;
+  for (const Asked& channel : asked) {
+    client.channels[channel.name].insert(channel.products.begin(), channel.products.end());
   }
-  client.products.insert(products.begin(), products.end());
+  client.subscribed = true;
   context_.log.Write("GDAX", "feed",
                      {{"what", "subscribed"},
-                      {"connection", std::to_string(client.session->Id())},
+                      {"connection", connection},
                       {"authenticated", client.authenticated ? "yes" : "no"}});
   SendSubscriptions(client);
 }
@@ -211,14 +256,14 @@ void GdaxFeed::Unsubscribe(Client& client, const std::string& text) {
   simdjson::dom::parser parser;
   simdjson::dom::object object;
   if (parser.parse(text).get(object) != simdjson::SUCCESS) return;
-  simdjson::dom::array list;
-  if (object.at_key("product_ids").get(list) == simdjson::SUCCESS) {
-    for (simdjson::dom::element id : list) {
-      std::string_view name;
-      if (id.get(name) == simdjson::SUCCESS) client.products.erase(std::string(name));
+  std::vector<std::string> products;
+  if (object.at_key("product_ids").error() == simdjson::SUCCESS &&
+      ReadTexts(object, "product_ids", products)) {
+    for (auto& [name, ids] : client.channels) {
+      for (const std::string& product : products) ids.erase(product);
     }
   } else {
-    client.products.clear();
+    client.channels.clear();
   }
   SendSubscriptions(client);
 }
@@ -226,14 +271,17 @@ void GdaxFeed::Unsubscribe(Client& client, const std::string& text) {
 void GdaxFeed::SendSubscriptions(Client& client) {
   net::json::Writer writer;
   writer.BeginObject().Key("type").String("subscriptions").Key("channels").BeginArray();
-  const auto channel = [&](std::string_view name) {
+  const auto channel = [&](std::string_view name, const std::set<std::string>& products) {
     writer.BeginObject().Key("name").String(name).Key("product_ids").BeginArray();
-    for (const std::string& product : client.products) writer.String(product);
+    for (const std::string& product : products) writer.String(product);
     writer.EndArray().EndObject();
   };
-  if (!client.products.empty()) {
-    channel("full");
-    if (client.heartbeat) channel("heartbeat");
+  for (const auto& [name, products] : client.channels) {
+    if (!products.empty()) channel(name, products);
+  }
+  if (client.heartbeatOn && !client.channels.contains("heartbeat")) {
+    const std::set<std::string> products = client.Heartbeats();
+    if (!products.empty()) channel("heartbeat", products);
   }
   writer.EndArray().EndObject();
   client.session->Send(Take(writer));
@@ -253,8 +301,9 @@ void GdaxFeed::SendError(Client& client, const std::string& message, const std::
 }
 
 std::int64_t GdaxFeed::NextSequence(const std::string& product) {
-  auto [entry, added] = sequences_.try_emplace(product, 10);
-  return ++entry->second;
+  auto [entry, added] = sequences_.try_emplace(product, kFirstSequence);
+  // Today the account's messages do not count: they carry the market's number as it stands.
+  return Today() ? entry->second : ++entry->second;
 }
 
 void GdaxFeed::Publish(const Event& event) {
@@ -262,120 +311,65 @@ void GdaxFeed::Publish(const Event& event) {
   const MarketTerms* market = venue_.FindMarket(order.market);
   if (market == nullptr) return;
   if (event.fill) lastTrades_[order.market] = static_cast<std::int64_t>(event.fill->id);
-  const std::int64_t sequence = NextSequence(order.market);
-  const std::string id = GdaxOrderId(order.id);
-  const std::string price = GdaxFixed(order.price, market->priceDecimals);
-  const auto write = [&](bool withUser) {
-    net::json::Writer writer;
-    writer.BeginObject();
-    switch (event.kind) {
-      case Event::Kind::received:
-        writer.Key("type").String("received").Key("time").String(GdaxTimeText(order.created));
-        writer.Key("product_id").String(order.market).Key("sequence").Integer(sequence);
-        writer.Key("order_id")
-            .String(id)
-            .Key("size")
-            .String(GdaxFixed(order.amount, kSizeDecimals));
-        writer.Key("price").String(price).Key("side").String(SideName(order.side));
-        writer.Key("order_type").String("limit");
-        break;
-      case Event::Kind::open:
-        writer.Key("type").String("open").Key("time").String(GdaxTimeText(order.created));
-        writer.Key("product_id").String(order.market).Key("sequence").Integer(sequence);
-        writer.Key("order_id").String(id).Key("price").String(price);
-        writer.Key("remaining_size").String(GdaxFixed(order.Remaining(), kSizeDecimals));
-        writer.Key("side").String(SideName(order.side));
-        break;
-      case Event::Kind::match: {
-        const Fill fill = event.fill.value_or(Fill{});
-        // The venue's orders rest in the book, so they are the makers.
-        writer.Key("type")
-            .String("match")
-            .Key("trade_id")
-            .Integer(static_cast<std::int64_t>(fill.id));
-        writer.Key("maker_order_id").String(id);
-        writer.Key("taker_order_id").String(GdaxUuid(fill.id * 7919 + 17));
-        writer.Key("side").String(SideName(order.side));
-        writer.Key("size").String(GdaxFixed(fill.amount, kSizeDecimals));
-        writer.Key("price").String(GdaxFixed(fill.price, market->priceDecimals));
-        writer.Key("product_id").String(order.market).Key("sequence").Integer(sequence);
-        writer.Key("time").String(GdaxTimeText(fill.time));
-        if (withUser) {
-          writer.Key("maker_user_id").String(credentials_.userId);
-          writer.Key("maker_profile_id").String(credentials_.profileId);
-        }
-        break;
-      }
-      case Event::Kind::done:
-        writer.Key("type").String("done").Key("time").String(GdaxTimeText(order.done));
-        writer.Key("product_id").String(order.market).Key("sequence").Integer(sequence);
-        writer.Key("price").String(price).Key("order_id").String(id);
-        writer.Key("reason").String(event.cancelled ? "canceled" : "filled");
-        writer.Key("side").String(SideName(order.side));
-        writer.Key("remaining_size").String(GdaxFixed(order.Remaining(), kSizeDecimals));
-        break;
-    }
-    if (withUser) {
-      writer.Key("user_id").String(credentials_.userId);
-      writer.Key("profile_id").String(credentials_.profileId);
-    }
-    writer.EndObject();
-    return Take(writer);
-  };
+  GdaxMessageFacts facts{.sequence = NextSequence(order.market),
+                         .today = Today(),
+                         .clientOid = clientOids_.OidOf(order.id),
+                         .feeRate = context_.venue.feeRate};
   std::string plain;
   std::string own;
   const double share = context_.faults.Share();
   std::uniform_real_distribution<double> chance(0, 1);
   for (auto& [number, client] : clients_) {
-    if (!client.products.contains(order.market)) continue;
+    if (!client.Follows(order.market)) continue;
     // A message lost on the way while the connection holds: only the gap in the numbers shows.
     if (share > 0 && chance(dice_) < 1 / kMessagesPerLoss && context_.faults.Roll()) {
       context_.log.Write("GDAX", "feed",
                          {{"what", "message lost"},
                           {"connection", std::to_string(number)},
-                          {"sequence", std::to_string(sequence)}});
+                          {"sequence", std::to_string(facts.sequence)}});
       continue;
     }
     std::string& text = client.authenticated ? own : plain;
-    if (text.empty()) text = write(client.authenticated);
+    if (text.empty()) {
+      facts.user = client.authenticated ? &credentials_ : nullptr;
+      text = GdaxOrderMessage(event, *market, facts);
+    }
     client.session->Send(text);
   }
 }
 
-void GdaxFeed::Tick() {
-  const Time now = Clock::now();
+void GdaxFeed::Tick(Time now) {
+  if (Today()) {
+    for (const MarketTerms& market : venue_.Markets()) {
+      sequences_.try_emplace(market.Key(), kFirstSequence).first->second +=
+          kMarketMessagesPerSecond;
+    }
+  }
   std::vector<std::uint64_t> dropped;
   const double share = context_.faults.Share();
   std::uniform_real_distribution<double> chance(0, 1);
   for (auto& [number, client] : clients_) {
-    if (share > 0 && chance(dice_) < 1 / kSecondsPerDrop && context_.faults.Roll()) {
+    if (Today() && !client.subscribed && now - client.opened >= kGdaxSubscribeWithin) {
+      context_.log.Write("GDAX", "feed",
+                         {{"what", "late"}, {"connection", std::to_string(number)}});
       dropped.push_back(number);
       continue;
     }
-    if (!client.heartbeat) continue;
-    for (const std::string& product : client.products) {
-      net::json::Writer writer;
-      writer.BeginObject()
-          .Key("type")
-          .String("heartbeat")
-          .Key("sequence")
-          .Integer(sequences_.try_emplace(product, 10).first->second)
-          .Key("last_trade_id")
-          .Integer(lastTrades_.try_emplace(product, 0).first->second)
-          .Key("product_id")
-          .String(product)
-          .Key("time")
-          .String(GdaxTimeText(now))
-          .EndObject();
-      client.session->Send(Take(writer));
+    if (share > 0 && chance(dice_) < 1 / kSecondsPerDrop && context_.faults.Roll()) {
+      context_.log.Write("GDAX", "feed",
+                         {{"what", "dropped"}, {"connection", std::to_string(number)}});
+      dropped.push_back(number);
+      continue;
+    }
+    for (const std::string& product : client.Heartbeats()) {
+      client.session->Send(GdaxHeartbeatMessage(
+          product, sequences_.try_emplace(product, kFirstSequence).first->second,
+          lastTrades_.try_emplace(product, 0).first->second, now));
     }
   }
   for (std::uint64_t number : dropped) {
     auto found = clients_.find(number);
-    if (found == clients_.end()) continue;
-    context_.log.Write("GDAX", "feed",
-                       {{"what", "dropped"}, {"connection", std::to_string(number)}});
-    found->second.session->Drop();
+    if (found != clients_.end()) found->second.session->Drop();
   }
 }
 

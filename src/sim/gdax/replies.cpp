@@ -141,11 +141,10 @@ std::string GdaxBookJson(std::int64_t sequence, const std::vector<Level>& bids,
   return Take(writer);
 }
 
-std::string GdaxOrderJson(const Order& order, const MarketTerms& market, bool placed) {
+void GdaxWriteOrder(net::json::Writer& writer, const Order& order, const MarketTerms& market,
+                    bool placed) {
   const bool done = order.status != Status::open;
-  net::json::Writer writer;
-  writer.BeginObject()
-      .Key("id")
+  writer.Key("id")
       .String(GdaxOrderId(order.id))
       .Key("price")
       .String(Price(order.price, market))
@@ -183,14 +182,18 @@ std::string GdaxOrderJson(const Order& order, const MarketTerms& market, bool pl
         .Key("done_reason")
         .String(order.status == Status::filled ? "filled" : "canceled");
   }
+}
+
+std::string GdaxOrderJson(const Order& order, const MarketTerms& market, bool placed) {
+  net::json::Writer writer;
+  writer.BeginObject();
+  GdaxWriteOrder(writer, order, market, placed);
   writer.EndObject();
   return Take(writer);
 }
 
-std::string GdaxFillJson(const Fill& fill, const MarketTerms& market) {
-  net::json::Writer writer;
-  writer.BeginObject()
-      .Key("trade_id")
+void GdaxWriteFill(net::json::Writer& writer, const Fill& fill, const MarketTerms& market) {
+  writer.Key("trade_id")
       .Integer(static_cast<std::int64_t>(fill.id))
       .Key("product_id")
       .String(fill.market)
@@ -209,8 +212,14 @@ std::string GdaxFillJson(const Fill& fill, const MarketTerms& market) {
       .Key("settled")
       .Bool(true)
       .Key("side")
-      .String(SideName(fill.side))
-      .EndObject();
+      .String(SideName(fill.side));
+}
+
+std::string GdaxFillJson(const Fill& fill, const MarketTerms& market) {
+  net::json::Writer writer;
+  writer.BeginObject();
+  GdaxWriteFill(writer, fill, market);
+  writer.EndObject();
   return Take(writer);
 }
 

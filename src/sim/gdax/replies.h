@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "net/json_writer.h"
 #include "sim/venue.h"
 
 namespace sim {
@@ -34,6 +35,12 @@ std::string GdaxOrderJson(const Order& order, const MarketTerms& market, bool pl
 
 // One fill of GET /fills.
 std::string GdaxFillJson(const Fill& fill, const MarketTerms& market);
+
+// The members of GdaxOrderJson and GdaxFillJson, into an object `writer` has open, for the
+// replies of today's protocol to add theirs to.
+void GdaxWriteOrder(net::json::Writer& writer, const Order& order, const MarketTerms& market,
+                    bool placed);
+void GdaxWriteFill(net::json::Writer& writer, const Fill& fill, const MarketTerms& market);
 
 // One account of GET /accounts.
 std::string GdaxAccountJson(const std::string& currency, const Balance& balance,

@@ -38,11 +38,28 @@ if(TARGET dipharvester-sim)
       endif()
     endforeach()
   endforeach()
-  # Bitstamp's commands once more under today's protocol, which bot and simulator then speak.
-  add_test(NAME endtoend.Bitstamp.commands.current
-    COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
-      --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
-      --exchange Bitstamp --case commands)
-  set_tests_properties(endtoend.Bitstamp.commands.current PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 300 COST 100 ENVIRONMENT DIPHARVESTER_API=current)
+  # Once more under today's protocol, which bot and simulator then speak, on the exchanges whose
+  # stand-ins speak it: their commands, and GDAX's feed under the fault flag (outside the
+  # sanitizer build, as above).
+  set(endtoend_current Bitstamp:commands GDAX:commands GDAX:faults)
+  if(DIPHARVESTER_ASAN)
+    list(REMOVE_ITEM endtoend_current GDAX:faults)
+  endif()
+  foreach(run ${endtoend_current})
+    string(REPLACE ":" ";" parts ${run})
+    list(GET parts 0 exchange)
+    list(GET parts 1 case)
+    set(test endtoend.${exchange}.${case}.current)
+    add_test(NAME ${test}
+      COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
+        --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
+        --exchange ${exchange} --case ${case})
+    set_tests_properties(${test} PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 300 ENVIRONMENT DIPHARVESTER_API=current)
+    if(case STREQUAL "faults")
+      set_tests_properties(${test} PROPERTIES COST 1000)
+    else()
+      set_tests_properties(${test} PROPERTIES COST 100)
+    endif()
+  endforeach()
 endif()

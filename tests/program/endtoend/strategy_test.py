@@ -5,8 +5,9 @@ typed at its prompts under a terminal:
 
 commands: markets, book, order, buy (the ladder placed; an open buy at a ladder price kept, a
 smaller one elsewhere cancelled, a larger one kept), sell (every fill answered once, at the buy
-price times the multiplier, for the filled amount; the hold list honoured; with --catch-up, the
-buys filled while no loop ran answered once over two starts) and profits. The walk
+price times the multiplier, for the filled amount; the hold list honoured; on GDAX also with
+--sandbox=Y, through the sandbox addresses alone; with --catch-up, the buys filled while no loop
+ran answered once over two starts) and profits. The walk
 is frozen and prices are moved through the control server, so every result is exact.
 
 faults: with a fifth of the requests answered badly, a sell loop polling every second over many
@@ -24,6 +25,7 @@ Exits with 77 (skipped) when the simulator has no stand-in for the exchange.
 import argparse
 import contextlib
 import os
+import socket
 import sys
 import unittest
 
@@ -41,6 +43,11 @@ OPTIONS = argparse.Namespace()
 # The variable of each exchange's REST address, as the simulator exports it.
 REST_VARIABLE = {"Bitstamp": "DIPHARVESTER_BITSTAMP_REST", "CEX.IO": "DIPHARVESTER_CEXIO_REST",
                  "Bittrex": "DIPHARVESTER_BITTREX_REST", "GDAX": "DIPHARVESTER_GDAX_REST"}
+# Of an exchange with a sandbox (sell --sandbox=Y): the variable of its sandbox REST address, and
+# those of the production addresses a sandbox run must leave alone, each with its scheme. The
+# simulator points both at itself.
+SANDBOX = {"GDAX": ("DIPHARVESTER_GDAX_REST_SANDBOX", {"DIPHARVESTER_GDAX_REST": "http",
+                                                       "DIPHARVESTER_GDAX_WEBSOCKET": "ws"})}
 # The request each pass of a polling sell loop begins with. GDAX's loop reads its feed and polls
 # nothing: it has no pass to count.
 PASS_BEGINS = {"Bitstamp": "/open_orders/", "CEX.IO": "/open_orders/",
@@ -60,18 +67,29 @@ class Exchange(unittest.TestCase):
         self.session = session.Session(self.sim, OPTIONS.bot, OPTIONS.exchange, poll_seconds=1)
 
     @contextlib.contextmanager
-    def counting_relay(self):
+    def counting_relay(self, sandbox=False):
         """A relay counting the REST requests of the exchange under test; yields (relay, the
-        variables that point a command at it)."""
-        variable = REST_VARIABLE[self.session.exchange]
+        variables that point a command at it). With `sandbox`, it relays the sandbox address, and
+        the production addresses point where nothing listens."""
+        env = {}
+        if sandbox:
+            variable, production = SANDBOX[self.session.exchange]
+            with socket.socket() as probe:
+                probe.bind(("127.0.0.1", 0))
+                port = probe.getsockname()[1]
+            env = {name: "%s://127.0.0.1:%d" % (scheme, port)
+                   for name, scheme in production.items()}
+        else:
+            variable = REST_VARIABLE[self.session.exchange]
         with Relay(self.sim.exports[variable]) as relay:
-            yield relay, {variable: relay.url}
+            env[variable] = relay.url
+            yield relay, env
 
     @contextlib.contextmanager
-    def counted_seller(self, *options):
+    def counted_seller(self, *options, sandbox=False):
         """A sell loop whose REST requests pass through a counting relay; yields (seller, relay).
         The seller is stopped on the way out, with its exit status in self.seller_status."""
-        with self.counting_relay() as (relay, env):
+        with self.counting_relay(sandbox) as (relay, env):
             seller = self.session.start("sell", *options, env=env)
             try:
                 yield seller, relay
@@ -191,10 +209,11 @@ class Commands(Exchange):
             self.assertEqual(len(at), 1, "one open buy at %s: %s" % (step["price"], at))
             self.assertAlmostEqual(at[0].amount, self.size)
 
-    def sell_through_ladder(self, hold):
+    def sell_through_ladder(self, hold, sandbox=False):
         """Places the ladder, then runs sell while the price falls through its two highest steps
         (and, with `hold`, below a buy on the held market): every fill is answered once, also after
-        another whole pass of the loop."""
+        another whole pass of the loop. With `sandbox`, sell runs with --sandbox=Y and reaches the
+        exchange at its sandbox addresses only."""
         placed, _ = self.place_ladder()
         ladder = sorted((step["price"] for step in placed), reverse=True)
         self.assertGreater(len(ladder), 1, "a ladder of one step: %s" % placed)
@@ -211,8 +230,10 @@ class Commands(Exchange):
                         "--size=%.12g" % strategy.order_size(venue, key),
                         "--price=%.*f" % (decimals if decimals is not None else 8, price * 0.99))
             options = ["--hold=" + name]
-        with self.counted_seller("--price=%g" % MULTIPLIER, "--notify=0", *options) as (seller,
-                                                                                       relay):
+        if sandbox:
+            options.append("--sandbox=Y")
+        with self.counted_seller("--price=%g" % MULTIPLIER, "--notify=0", *options,
+                                 sandbox=sandbox) as (seller, relay):
             self.assertIsNotNone(seller.wait_line(lambda l: l.startswith("Listening to"), 30),
                                  "\n".join(seller.errors))
             before = s.state()
@@ -236,6 +257,8 @@ class Commands(Exchange):
             # The polling loops print "[FILLED...] " lines, GDAX's loop the feed's messages.
             self.assertTrue(any(l.startswith("[FILLED...] ") or '"reason":"filled"' in l
                                 for l in seller.lines), "\n".join(seller.lines))
+            if sandbox:
+                self.assertGreater(relay.count(lambda path: True), 0, "no request to the sandbox")
         self.assertIn(self.seller_status, (-15, 143), "\n".join(seller.errors))
 
     def test_sell(self):
@@ -282,6 +305,11 @@ class Commands(Exchange):
             self.assertIn(self.seller_status, (-15, 143), "\n".join(seller.errors))
         self.assertGreaterEqual(answered[0], 2)
         self.assertEqual(answered[1], 0)
+
+    def test_sell_sandbox(self):
+        if self.session.exchange not in SANDBOX:
+            self.skipTest("%s has no sandbox" % self.session.exchange)
+        self.sell_through_ladder(hold=False, sandbox=True)
 
     def test_profits(self):
         self.sell_through_ladder(hold=False)
