@@ -36,6 +36,9 @@ struct Order {
   std::string LastTxTime;
   std::string Symbol1;  // "symbol1", the base currency ("BTC")
   std::string Symbol2;  // "symbol2", the quote currency
+  // Only in today's replies: "clientOrderId", the id the program gave the order ("" when
+  // unknown).
+  std::string ClientOrderId;
 
   // NewSide(Type).
   cexio::Side Side() const { return NewSide(Type); }
