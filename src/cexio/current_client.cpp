@@ -177,6 +177,32 @@ net::Result<Orders> CurrentClient::FilledOrders(const std::string& symbol1,
   return net::Fail("cexio: the archive has more than " + std::to_string(kMostPages) + " pages");
 }
 
+net::Result<Orders> CurrentClient::ArchivePage(std::int64_t fromMs, int page) {
+  net::json::Writer body;
+  body.BeginObject()
+      .Key("archived").Bool(true)
+      .Key("serverCreateTimestampFrom").Integer(fromMs)
+      .Key("pageSize").Integer(static_cast<std::int64_t>(kPageSize))
+      .Key("pageNumber").Integer(page)
+      .EndObject();
+  auto text = body.Take();
+  if (!text) return net::Fail(std::move(text.error()));
+  return call<Orders>(kPrivate, "get_my_orders", std::move(*text), DecodeCurrentOrders);
+}
+
+net::Result<std::optional<Order>> CurrentClient::OrderByClientId(const std::string& clientOrderId) {
+  net::json::Writer body;
+  body.BeginObject().Key("clientOrderId").String(clientOrderId).EndObject();
+  auto text = body.Take();
+  if (!text) return net::Fail(std::move(text.error()));
+  auto orders = call<Orders>(kPrivate, "get_my_orders", std::move(*text), DecodeCurrentOrders);
+  if (!orders) return net::Fail(std::move(orders.error()));
+  for (Order& order : *orders) {
+    if (order.ClientOrderId == clientOrderId) return std::optional<Order>(std::move(order));
+  }
+  return std::optional<Order>();
+}
+
 net::Status CurrentClient::CancelOrder(const std::string& id) {
   auto request = ids_();
   if (!request) return net::Fail(std::move(request.error()));

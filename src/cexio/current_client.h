@@ -6,7 +6,9 @@
 // prints and logs nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +60,14 @@ class CurrentClient final : public Api {
   net::Result<Orders> FilledOrders(const std::string& symbol1,
                                    const std::string& symbol2) override;
   net::Status CancelOrder(const std::string& id) override;
+  // One page (1000 orders, newest first) of the archive of every pair: the orders in a final
+  // status placed at or after `fromMs` (milliseconds since 1970, at most 365 days back), page
+  // `page` counting from 0. The sell loop's one request per pass for every pair.
+  net::Result<Orders> ArchivePage(std::int64_t fromMs, int page);
+  // The order the program placed with `clientOrderId`, open or closed; nothing when CEX.IO has
+  // none: how a placement whose reply was lost is found out.
+  net::Result<std::optional<Order>> OrderByClientId(const std::string& clientOrderId);
+
   // The pair's "pricePrecision" from get_pairs_info.
   std::optional<int> PricePrecision(const std::string& symbol1,
                                     const std::string& symbol2) override;

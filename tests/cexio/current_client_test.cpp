@@ -255,6 +255,51 @@ TEST_F(CurrentCexIoClientTest, ReadsTheFilledOrdersPageByPageWithinAYear) {
   }
 }
 
+TEST_F(CurrentCexIoClientTest, FindsAPlacementWhoseReplyWasLostByItsClientOrderId) {
+  fake_.DropReplyOnce("do_my_new_order");
+  ASSERT_FALSE(client_.PlaceOrder("BTC", "EUR", cexio::Side::Buy, 0.25, 6900).has_value());
+  const auto found = client_.OrderByClientId("our-1");
+  ASSERT_TRUE(found.has_value()) << found.error().message;
+  ASSERT_TRUE(found->has_value());
+  EXPECT_EQ((*found)->Id, fake_.OpenOrders().at(0).orderId);
+  EXPECT_EQ((*found)->Amount, 0.25);
+  // Once filled it is found in the archive the same way.
+  ASSERT_TRUE(fake_.Fill(fake_.OpenOrders().at(0).orderId));
+  const auto filled = client_.OrderByClientId("our-1");
+  ASSERT_TRUE(filled.has_value()) << filled.error().message;
+  ASSERT_TRUE(filled->has_value());
+  EXPECT_EQ((*filled)->Status, "d");
+  const auto none = client_.OrderByClientId("our-9");
+  ASSERT_TRUE(none.has_value()) << none.error().message;
+  EXPECT_FALSE(none->has_value());
+  EXPECT_EQ(fake_.Calls().back().body, R"({"clientOrderId":"our-9"})");
+}
+
+TEST_F(CurrentCexIoClientTest, ReadsTheArchiveOfEveryPairAPageAtATime) {
+  fake_.AddFilled("BTC-EUR", 600);
+  fake_.AddFilled("ETH-EUR", 600);
+  const std::int64_t from = testsupport::kCurrentCexIoTimeMs - 30LL * 24 * 3600 * 1000;
+  const auto first = client_.ArchivePage(from, 0);
+  ASSERT_TRUE(first.has_value()) << first.error().message;
+  EXPECT_EQ(first->size(), 1000u);
+  EXPECT_EQ(first->front().Symbol1, "BTC");
+  EXPECT_EQ(first->back().Symbol1, "ETH");
+  const auto second = client_.ArchivePage(from, 1);
+  ASSERT_TRUE(second.has_value()) << second.error().message;
+  EXPECT_EQ(second->size(), 200u);
+  const auto calls = fake_.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_FALSE(calls[0].Has("pair"));
+  EXPECT_EQ(calls[1].body, R"({"archived":true,"serverCreateTimestampFrom":)" +
+                               std::to_string(from) + R"(,"pageSize":1000,"pageNumber":1})");
+  // A window longer than the exchange's year is refused, as CEX.IO refuses it.
+  expectProblems_ = true;
+  const auto tooLong = client_.ArchivePage(testsupport::kCurrentCexIoTimeMs - 400LL * 24 * 3600 * 1000, 0);
+  ASSERT_FALSE(tooLong.has_value());
+  EXPECT_TRUE(tooLong.error().refused);
+  EXPECT_EQ(fake_.Problems().size(), 1u);
+}
+
 TEST_F(CurrentCexIoClientTest, TheFakeRefusesWhatTheExchangeRefuses) {
   expectProblems_ = true;
   const std::string timestamp = std::to_string(testsupport::kCurrentCexIoTimeMs / 1000);
