@@ -10,18 +10,12 @@
 
 #include "bitstamp/book.h"
 #include "bitstamp/order.h"
+#include "bitstamp/request.h"
 #include "bitstamp/ticker.h"
 #include "bitstamp/transaction.h"
 #include "net/result.h"
 
 namespace bitstamp {
-
-// One page of the user's transaction history, newest first: `limit` transactions (at most 1000)
-// after the newest `offset` ones.
-struct HistoryPage {
-  std::uint32_t offset = 0;
-  std::uint32_t limit = 1000;
-};
 
 class Api {
  public:

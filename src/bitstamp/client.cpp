@@ -118,10 +118,7 @@ net::Result<Transactions> Client::GetUserTransactions() {
 }
 
 net::Result<Transactions> Client::GetUserTransactions(const HistoryPage& page) {
-  Form form{{"limit", std::to_string(page.limit)},
-            {"offset", std::to_string(page.offset)},
-            {"sort", "desc"}};
-  return call("/user_transactions/", std::move(form), DecodeTransactions);
+  return call("/user_transactions/", HistoryForm(page), DecodeTransactions);
 }
 
 net::Result<Transactions> Client::GetUserTransactionsEx(const std::string& market) {

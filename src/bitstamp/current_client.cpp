@@ -165,11 +165,7 @@ net::Result<Transactions> CurrentClient::GetUserTransactions() {
 }
 
 net::Result<Transactions> CurrentClient::GetUserTransactions(const HistoryPage& page) {
-  return post("/user_transactions/",
-              {{"limit", std::to_string(page.limit)},
-               {"offset", std::to_string(page.offset)},
-               {"sort", "desc"}},
-              DecodeTransactions);
+  return post("/user_transactions/", HistoryForm(page), DecodeTransactions);
 }
 
 net::Result<Transactions> CurrentClient::GetUserTransactionsEx(const std::string& market) {

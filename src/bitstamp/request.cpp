@@ -37,4 +37,10 @@ std::string SignedBody(Form form, std::string_view key, std::string_view secret,
   return net::FormEncode(pairs);
 }
 
+Form HistoryForm(const HistoryPage& page) {
+  return {{"limit", std::to_string(page.limit)},
+          {"offset", std::to_string(page.offset)},
+          {"sort", "desc"}};
+}
+
 }  // namespace bitstamp

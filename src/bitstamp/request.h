@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,6 +16,16 @@ namespace bitstamp {
 // Form values of a request by name; a std::map keeps the names in ascending byte order, the
 // order the body is written in.
 using Form = std::map<std::string, std::string>;
+
+// One page of the user's transaction history, newest first: `limit` transactions (at most 1000)
+// after the newest `offset` ones.
+struct HistoryPage {
+  std::uint32_t offset = 0;
+  std::uint32_t limit = 1000;
+};
+
+// The form that asks for `page`, newest first, in both generations of the API.
+Form HistoryForm(const HistoryPage& page);
 
 // HMAC-SHA256 of `message` keyed with the bytes of `secret`, as 64 upper-case hex digits.
 std::string Sign(std::string_view message, std::string_view secret);

@@ -1,6 +1,7 @@
 #include "gdax/client.h"
 
 #include "gdax/book_reader.h"
+#include "gdax/client_oid.h"
 
 namespace gdax {
 
@@ -27,13 +28,14 @@ auto BodyDecoder(net::Result<T> (*decode)(std::string_view)) {
 }  // namespace
 
 GdaxClient::GdaxClient(std::string url, std::string secret, std::string key, std::string passphrase,
-                       net::HttpOptions options, net::Clock& clock)
+                       net::HttpOptions options, net::Clock& clock, Protocol protocol)
     : URL(std::move(url)),
       Secret(std::move(secret)),
       Key(std::move(key)),
       Passphrase(std::move(passphrase)),
       pipeline_(std::make_unique<net::Pipeline>(std::move(options), clock)),
-      clock_(&clock) {}
+      clock_(&clock),
+      protocol_(protocol) {}
 
 net::Result<net::SignedRequest> GdaxClient::sign(std::string_view method, std::string_view path,
                                                  std::string_view body, bool once) {
@@ -47,11 +49,16 @@ net::Result<net::SignedRequest> GdaxClient::sign(std::string_view method, std::s
       {"Accept", "application/json"},
       {"Content-Type", "application/json"},
       {"User-Agent", "dipharvester/" DIPHARVESTER_VERSION},
-      {"CB-ACCESS-KEY", Key},
-      {"CB-ACCESS-PASSPHRASE", Passphrase},
-      {"CB-ACCESS-TIMESTAMP", timestamp},
-      {"CB-ACCESS-SIGN", *signature},
   };
+  // Today's exchange documents no signature of the public market data, which a client without
+  // credentials is for: it asks without one.
+  if (protocol_ == Protocol::v2018 || !Key.empty()) {
+    request.http.headers.insert(request.http.headers.end(),
+                                {{"CB-ACCESS-KEY", Key},
+                                 {"CB-ACCESS-PASSPHRASE", Passphrase},
+                                 {"CB-ACCESS-TIMESTAMP", timestamp},
+                                 {"CB-ACCESS-SIGN", *signature}});
+  }
   request.http.body = std::string(body);
   request.http.once = once;
   request.secrets = {Key, Secret, Passphrase, *signature};
@@ -59,7 +66,14 @@ net::Result<net::SignedRequest> GdaxClient::sign(std::string_view method, std::s
 }
 
 net::Result<std::vector<GdaxProduct>> GdaxClient::FetchProducts() {
-  return Call("GET", "/products", "", false, BodyDecoder(DecodeProducts));
+  auto products = Call("GET", "/products", "", false, BodyDecoder(DecodeProducts));
+  // Today's list pads every step to eight places ("0.01000000"), which are not the step's own.
+  if (products && protocol_ == Protocol::current) {
+    for (GdaxProduct& product : *products) {
+      product.QuoteIncrement = std::string(WithoutTrailingZeros(product.QuoteIncrement));
+    }
+  }
+  return products;
 }
 
 net::Result<GdaxBook> GdaxClient::FetchBook(const std::string& product, int level) {
@@ -89,7 +103,8 @@ net::Result<GdaxStats> GdaxClient::FetchStats(const std::string& product) {
 
 net::Result<GdaxOrder> GdaxClient::PostOrder(GdaxOrder order) {
   if (order.Type.empty()) order.Type = "limit";
-  auto body = EncodeOrder(order);
+  if (protocol_ == Protocol::current && order.ClientOid.empty()) order.ClientOid = NewClientOid();
+  auto body = protocol_ == Protocol::current ? EncodePlacing(order) : EncodeOrder(order);
   if (!body) return net::Fail(std::move(body.error()));
   return Call("POST", "/orders", *body, true, BodyDecoder(DecodeOrder));
 }
@@ -104,9 +119,19 @@ net::Result<GdaxOrder> GdaxClient::FetchOrder(const std::string& id) {
   return Call("GET", "/orders/" + PathSegment(id), "", false, BodyDecoder(DecodeOrder));
 }
 
+net::Result<GdaxOrder> GdaxClient::FetchOrderByClientOid(const std::string& clientOid) {
+  if (clientOid.empty()) return net::Fail("gdax: no client_oid to look up");
+  return Call("GET", "/orders/client:" + PathSegment(clientOid), "", false,
+              BodyDecoder(DecodeOrder));
+}
+
 GdaxPager<GdaxOrder> GdaxClient::PageOrders(const std::string& status) {
   Query query;
   if (!status.empty()) query["status"] = status;
+  if (protocol_ == Protocol::current) {
+    if (status.empty()) query["status"] = "all";
+    query["limit"] = "100";
+  }
   return GdaxPager<GdaxOrder>(*this, "/orders", std::move(query), DecodeOrders);
 }
 
@@ -114,7 +139,11 @@ GdaxPager<GdaxFill> GdaxClient::PageFills(const std::string& order, const std::s
   Query query;
   if (!order.empty()) query["order_id"] = order;
   if (!product.empty()) query["product_id"] = product;
-  return GdaxPager<GdaxFill>(*this, "/fills", std::move(query), DecodeFills);
+  GdaxPager<GdaxFill> pager(*this, "/fills", std::move(query), DecodeFills);
+  if (protocol_ == Protocol::current && order.empty() && product.empty()) {
+    pager.Unsendable("gdax: the fills are listed by order or by product only");
+  }
+  return pager;
 }
 
 }  // namespace gdax

@@ -23,6 +23,7 @@
 #include "gdax/fill.h"
 #include "gdax/order.h"
 #include "gdax/product.h"
+#include "gdax/protocol.h"
 #include "gdax/reply.h"
 #include "gdax/request.h"
 #include "gdax/ticker.h"
@@ -39,10 +40,12 @@ class GdaxPager;
 
 class GdaxClient {
  public:
-  // A client of the API at `url` (no path: "https://api.exchange.coinbase.com"). `clock` gives
-  // the timestamps and must outlive the client. The secret is checked when a request is signed.
+  // A client of the API at `url` (no path: "https://api.exchange.coinbase.com") that speaks
+  // `protocol`. `clock` gives the timestamps and must outlive the client. The secret is checked
+  // when a request is signed.
   GdaxClient(std::string url, std::string secret, std::string key, std::string passphrase,
-             net::HttpOptions options = {}, net::Clock& clock = net::SystemClock());
+             net::HttpOptions options = {}, net::Clock& clock = net::SystemClock(),
+             Protocol protocol = Protocol::v2018);
 
   std::string URL;
   net::SecretString
@@ -62,7 +65,8 @@ class GdaxClient {
                                                               Decode decode,
                                                               net::BodySink* sink = nullptr);
 
-  // Every product (market) of the exchange.
+  // Every product (market) of the exchange. Today's price steps come without the zeros that
+  // pad them to eight places.
   net::Result<std::vector<GdaxProduct>> FetchProducts();
   // The product's order book at `level` (1, 2 or 3: the whole book, one entry per order).
   net::Result<GdaxBook> FetchBook(const std::string& product, int level);
@@ -75,17 +79,27 @@ class GdaxClient {
   // The product's statistics of the last 24 hours.
   net::Result<GdaxStats> FetchStats(const std::string& product);
   // Places `order` (an empty type is sent as "limit") and returns it as GDAX stored it. Sent at
-  // most once: a lost reply is an error, and the order may stand.
+  // most once: a lost reply is an error, and the order may stand. Today's protocol gives an order
+  // without a client_oid a new one (client_oid.h), which the reply and FetchOrderByClientOid
+  // then find it by.
   net::Result<GdaxOrder> PostOrder(GdaxOrder order);
+  // The order the program placed with `clientOid`, open or done (today's protocol only:
+  // GET /orders/client:<oid>).
+  net::Result<GdaxOrder> FetchOrderByClientOid(const std::string& clientOid);
   // Cancels the order `id`, at most once; the reply body is not read. An empty id is refused
   // before anything is sent (DELETE /orders would cancel every open order).
   net::Status DeleteOrder(const std::string& id);
   // The order `id`, open or done.
   net::Result<GdaxOrder> FetchOrder(const std::string& id);
-  // A walk over the pages of the user's orders, of `status` when not empty ("open").
+  // A walk over the pages of the user's orders, of `status` when not empty ("open"). Today's
+  // protocol requires a status ("all" for none) and a limit: 100 a page, which is within the
+  // maximum wherever the reference gives one (100 or 1000).
   GdaxPager<GdaxOrder> PageOrders(const std::string& status);
   // A walk over the pages of the user's fills, of the order and of the product when not empty.
+  // Today's protocol requires one of the two: without both, the walk's first page fails before
+  // anything is sent.
   GdaxPager<GdaxFill> PageFills(const std::string& order, const std::string& product);
+  Protocol Speaks() const { return protocol_; }
 
  private:
   // The request with its headers and signature, or kBadSecret.
@@ -94,6 +108,7 @@ class GdaxClient {
 
   std::unique_ptr<net::Pipeline> pipeline_;
   net::Clock* clock_;
+  Protocol protocol_;
 };
 
 // The state of a paged listing. GDAX answers each page with the cursors "CB-BEFORE" (newer
@@ -112,6 +127,9 @@ class GdaxPager {
   // Starts the walk at the page after the cursor `after` (a CB-AFTER of an earlier walk), as a
   // walk resumed where it stopped.
   void StartAfter(std::string after) { after_ = std::move(after); }
+  // Makes the walk's first page fail with `why` before anything is sent: a listing the
+  // exchange would refuse as asked.
+  void Unsendable(std::string why) { unsendable_ = std::move(why); }
   // True until the walk has ended.
   bool More() const { return more_; }
   const std::string& Before() const { return before_; }
@@ -120,6 +138,10 @@ class GdaxPager {
   // The next page: GET of the path with the extra query values and the "after" cursor, names
   // in sorted order ("/orders?after=123&status=open").
   net::Result<std::vector<Record>> FetchPage() {
+    if (!unsendable_.empty()) {
+      more_ = false;
+      return net::Fail(unsendable_);
+    }
     Query query = query_;
     if (!after_.empty()) query["after"] = after_;
     std::vector<std::string> before;
@@ -149,6 +171,7 @@ class GdaxPager {
   Decode decode_;
   std::string before_;
   std::string after_;
+  std::string unsendable_;
   bool more_ = true;
 };
 

@@ -40,6 +40,31 @@ std::string TitleCase(std::string_view text) {
   return out;
 }
 
+// The names of the channels of a "subscriptions" message: objects with a "name" (older
+// servers write bare names, which are taken as they are).
+net::Status ReadChannels(simdjson::dom::element value, std::vector<std::string>& names) {
+  if (value.is_null()) return {};
+  simdjson::dom::array list;
+  if (value.get(list) != simdjson::SUCCESS) {
+    return net::Fail(std::string("\"channels\" is not a list"));
+  }
+  for (const simdjson::dom::element channel : list) {
+    std::string_view name;
+    if (channel.get(name) == simdjson::SUCCESS) {
+      names.emplace_back(name);
+      continue;
+    }
+    simdjson::dom::element named;
+    if (channel.is_object() && channel["name"].get(named) == simdjson::SUCCESS &&
+        named.get(name) == simdjson::SUCCESS) {
+      names.emplace_back(name);
+      continue;
+    }
+    return net::Fail(std::string("\"channels\" holds a channel without a name"));
+  }
+  return {};
+}
+
 // Reads one member into its field; members the message does not list are skipped.
 net::Status ReadMember(std::string_view key, simdjson::dom::element value, GdaxMessage& m) {
   net::Status status;
@@ -95,6 +120,12 @@ net::Status ReadMember(std::string_view key, simdjson::dom::element value, GdaxM
     decimal(m.OldFunds);
   else if (key == "message")
     text(m.Message);
+  else if (key == "profile_id")
+    text(m.ProfileId);
+  else if (key == "cancel_reason")
+    text(m.CancelReason);
+  else if (key == "channels")
+    return ReadChannels(value, m.Channels);
   return status;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gdax/time.h"
 #include "net/result.h"
@@ -24,9 +25,11 @@ enum class GdaxMsgType : int {
   Change = 4,
   Heartbeat = 5,
   Error = 6,
+  // Today's Coinbase Exchange only: a stop order placed.
+  Activate = 7,
 };
-inline constexpr std::array<std::string_view, 7> GdaxMsgTypeString{
-    "received", "open", "done", "match", "change", "heartbeat", "error"};
+inline constexpr std::array<std::string_view, 8> GdaxMsgTypeString{
+    "received", "open", "done", "match", "change", "heartbeat", "error", "activate"};
 
 enum class GdaxMsgReason : int { None = 0, Filled = 1, Canceled = 2 };
 inline constexpr std::array<std::string_view, 3> GdaxMsgReasonString{"", "filled", "canceled"};
@@ -66,6 +69,10 @@ struct GdaxFeedMessage {
   double NewFunds = 0;        // "new_funds", inside a string
   double OldFunds = 0;        // "old_funds", inside a string
   std::string Message;        // "message", the text of an error message
+  // Members of today's Coinbase Exchange feed:
+  std::string ProfileId;              // "profile_id"
+  std::string CancelReason;           // "cancel_reason": "102:Self Trade Prevention"
+  std::vector<std::string> Channels;  // the names of a "subscriptions" message's "channels"
 };
 
 // A feed message with the user it belongs to.

@@ -26,12 +26,53 @@ net::Result<GdaxSubscribePrivate> NewGdaxSubscribePrivate(
   return subscribe;
 }
 
+const std::vector<std::string>& SubscribedChannels() {
+  static const std::vector<std::string> channels{"user", "heartbeat"};
+  return channels;
+}
+
+net::Result<GdaxSubscribePrivate> NewGdaxSubscribeChannels(
+    std::string_view secret, std::string_view key, std::string_view passphrase,
+    std::chrono::system_clock::time_point now, const std::vector<std::string>& products) {
+  GdaxSubscribePrivate subscribe;
+  subscribe.Timestamp = Timestamp(now);
+  auto signature = gdaxGenerateSignature(
+      SignedText(subscribe.Timestamp, "GET", "/users/self/verify", ""), secret);
+  if (!signature) return net::Fail(signature.error());
+  for (const std::string& name : SubscribedChannels()) {
+    subscribe.Subscribe.Channels.push_back({name, products});
+  }
+  subscribe.Signature = std::move(*signature);
+  subscribe.Key = key;
+  subscribe.Passphrase = passphrase;
+  return subscribe;
+}
+
+namespace {
+
+void WriteProducts(net::json::Writer& writer, const std::vector<std::string>& products) {
+  writer.Key("product_ids").BeginArray();
+  for (const std::string& product : products) writer.String(product);
+  writer.EndArray();
+}
+
+}  // namespace
+
 std::string EncodeSubscribePrivate(const GdaxSubscribePrivate& subscribe) {
   net::json::Writer writer;
-  writer.BeginObject().Key("type").String(subscribe.Subscribe.Type).Key("product_ids").BeginArray();
-  for (const std::string& product : subscribe.Subscribe.ProductIDs) writer.String(product);
-  writer.EndArray()
-      .Key("signature")
+  writer.BeginObject().Key("type").String(subscribe.Subscribe.Type);
+  if (subscribe.Subscribe.Channels.empty()) {
+    WriteProducts(writer, subscribe.Subscribe.ProductIDs);
+  } else {
+    writer.Key("channels").BeginArray();
+    for (const GdaxChannel& channel : subscribe.Subscribe.Channels) {
+      writer.BeginObject().Key("name").String(channel.Name);
+      WriteProducts(writer, channel.ProductIDs);
+      writer.EndObject();
+    }
+    writer.EndArray();
+  }
+  writer.Key("signature")
       .String(subscribe.Signature)
       .Key("key")
       .String(subscribe.Key)

@@ -11,9 +11,16 @@
 
 namespace gdax {
 
+// One channel of today's subscription and the products it is asked for.
+struct GdaxChannel {
+  std::string Name;                     // "name": "user", "heartbeat"
+  std::vector<std::string> ProductIDs;  // "product_ids"
+};
+
 struct GdaxSubscribe {
   std::string Type = "subscribe";       // "type"
-  std::vector<std::string> ProductIDs;  // "product_ids"
+  std::vector<std::string> ProductIDs;  // "product_ids"; 2018's, which named no channels
+  std::vector<GdaxChannel> Channels;    // "channels", written in place of "product_ids"
 };
 
 // The subscription that carries the user's credentials; its members follow the GdaxSubscribe's
@@ -36,8 +43,20 @@ net::Result<GdaxSubscribePrivate> NewGdaxSubscribePrivate(
     std::chrono::system_clock::time_point now,
     const std::vector<std::string>& products = FeedProducts());
 
+// Today's signed subscription at time `now`: the channels "user" (the account's own messages)
+// and "heartbeat" (whose sequence numbers tell of lost messages, as the user's messages no longer
+// carry any), each for `products`, signed over timestamp + "GET" + "/users/self/verify". Fails
+// with kBadSecret as NewGdaxSubscribePrivate does.
+net::Result<GdaxSubscribePrivate> NewGdaxSubscribeChannels(
+    std::string_view secret, std::string_view key, std::string_view passphrase,
+    std::chrono::system_clock::time_point now, const std::vector<std::string>& products);
+
+// The channels today's subscription asks for, in order.
+const std::vector<std::string>& SubscribedChannels();
+
 // {"type":"subscribe","product_ids":[...],"signature":...,"key":...,"passphrase":...,
-// "timestamp":...}
+// "timestamp":...}; with channels, "channels":[{"name":...,"product_ids":[...]},...] in place of
+// "product_ids".
 std::string EncodeSubscribePrivate(const GdaxSubscribePrivate& subscribe);
 
 struct GdaxToggle {

@@ -81,8 +81,11 @@ net::Result<std::vector<GdaxOrder>> DecodeOrders(std::string_view body) {
   return net::decode::Reply<std::vector<GdaxOrder>>(body, ReadOrders);
 }
 
-net::Result<std::string> EncodeOrder(const GdaxOrder& order) {
-  net::json::Writer writer;
+namespace {
+
+// Opens the object and writes the members the program chooses, in EncodeOrder's order, up to
+// "funds".
+void WriteChosen(net::json::Writer& writer, const GdaxOrder& order) {
   writer.BeginObject();
   writer.Key("type").String(order.Type);
   writer.Key("size").QuotedNumber(order.Size);
@@ -95,11 +98,25 @@ net::Result<std::string> EncodeOrder(const GdaxOrder& order) {
   if (order.PostOnly) writer.Key("post_only").Bool(true);
   WriteUnlessEmpty(writer, "cancel_after", order.CancelAfter);
   if (order.Funds != 0) writer.Key("funds").QuotedNumber(order.Funds);
+}
+
+}  // namespace
+
+net::Result<std::string> EncodeOrder(const GdaxOrder& order) {
+  net::json::Writer writer;
+  WriteChosen(writer, order);
   writer.Key("id").String(order.Id);
   WriteUnlessEmpty(writer, "status", order.Status);
   if (order.Settled) writer.Key("settled").Bool(true);
   WriteUnlessEmpty(writer, "done_reason", order.DoneReason);
   writer.Key("created_at").String(FormatGdaxTime(order.CreatedAt));
+  writer.EndObject();
+  return writer.Take();
+}
+
+net::Result<std::string> EncodePlacing(const GdaxOrder& order) {
+  net::json::Writer writer;
+  WriteChosen(writer, order);
   writer.EndObject();
   return writer.Take();
 }

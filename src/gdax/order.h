@@ -50,4 +50,8 @@ net::Result<std::vector<GdaxOrder>> DecodeOrders(std::string_view body);
 // number that JSON cannot hold (NaN, infinities).
 net::Result<std::string> EncodeOrder(const GdaxOrder& order);
 
+// The body of today's POST /orders: as EncodeOrder, but without the members the exchange assigns
+// ("id", "status", "settled", "done_reason", "created_at").
+net::Result<std::string> EncodePlacing(const GdaxOrder& order);
+
 }  // namespace gdax

@@ -41,6 +41,10 @@ net::Status ReadProduct(simdjson::dom::element element, GdaxProduct& product) {
       net::decode::Store(status, Text(value, key), product.BaseMaxSize);
     } else if (key == "quote_increment") {
       net::decode::Store(status, Text(value, key), product.QuoteIncrement);
+    } else if (key == "base_increment") {
+      net::decode::Store(status, Text(value, key), product.BaseIncrement);
+    } else if (key == "min_market_funds") {
+      net::decode::Store(status, Text(value, key), product.MinMarketFunds);
     }
     if (!status) return status;
   }
@@ -55,7 +59,8 @@ net::Status ReadProducts(simdjson::dom::element element, std::vector<GdaxProduct
 
 bool GdaxProduct::HasDecimalSizes() const {
   return IsDecimalOrEmpty(BaseMinSize) && IsDecimalOrEmpty(BaseMaxSize) &&
-         IsDecimalOrEmpty(QuoteIncrement);
+         IsDecimalOrEmpty(QuoteIncrement) && IsDecimalOrEmpty(BaseIncrement) &&
+         IsDecimalOrEmpty(MinMarketFunds);
 }
 
 net::Result<std::vector<GdaxProduct>> DecodeProducts(std::string_view body) {
@@ -66,6 +71,12 @@ std::optional<int> IncrementPrecision(std::string_view increment) {
   const std::size_t point = increment.find('.');
   if (point == std::string_view::npos) return std::nullopt;
   return static_cast<int>(increment.size() - point - 1);
+}
+
+std::string_view WithoutTrailingZeros(std::string_view increment) {
+  if (increment.find('.') == std::string_view::npos) return increment;
+  while (increment.ends_with('0')) increment.remove_suffix(1);
+  return increment;
 }
 
 }  // namespace gdax

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,37 @@ TEST(GdaxFeedMessage, ReadsADoneMessage) {
   EXPECT_EQ(message->RemainingSize, 0);
   EXPECT_EQ(message->UserId, "5844eceecf7e803e259d0365");
   EXPECT_EQ(gdax::FormatGdaxTime(message->Time), "2014-11-07T08:19:27.028459Z");
+}
+
+TEST(GdaxFeedMessage, ReadsTodaysMembersAndPassesOverUnknownOnes) {
+  gdax::GdaxMessageDecoder decoder;
+  // An own cancel of today's user channel, with members the loop does not read.
+  auto done = decoder.Decode(
+      R"({"type":"done","time":"2025-06-02T09:00:00.1Z","product_id":"BTC-USD","price":"200.2",)"
+      R"("order_id":"d50ec984-77a8-460a-b958-66f114b0de9b","reason":"canceled","side":"buy",)"
+      R"("remaining_size":"1","cancel_reason":"102:Self Trade Prevention","user_id":"12",)"
+      R"("profile_id":"30000727-d308-cf50-7b1c-c06deb1934fc","taker_fee_rate":"0.0025",)"
+      R"("new_member":{"a":[1,2]}})");
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_EQ(done->CancelReason, "102:Self Trade Prevention");
+  EXPECT_EQ(done->ProfileId, "30000727-d308-cf50-7b1c-c06deb1934fc");
+  EXPECT_EQ(done->UserId, "12");
+  EXPECT_EQ(done->Sequence, 0);  // today's own messages carry no number
+  auto activate = decoder.Decode(
+      R"({"type":"activate","product_id":"test-product","timestamp":"1483736448.299000",)"
+      R"("user_id":"12","profile_id":"30000727-d308-cf50-7b1c-c06deb1934fc",)"
+      R"("order_id":"7b52009b-64fd-0a2a-49e6-d8a939753077","stop_type":"entry","side":"buy",)"
+      R"("stop_price":"80","size":"2","funds":"50","private":true})");
+  ASSERT_TRUE(activate) << activate.error().message;
+  EXPECT_EQ(gdax::NewGdaxMsgType(activate->Type), GdaxMsgType::Activate);
+  EXPECT_EQ(activate->Funds, 50);
+  auto subscriptions = decoder.Decode(
+      R"({"type":"subscriptions","channels":[{"name":"user","product_ids":["BTC-USD"]},)"
+      R"({"name":"heartbeat","product_ids":["BTC-USD"]}]})");
+  ASSERT_TRUE(subscriptions) << subscriptions.error().message;
+  EXPECT_EQ(subscriptions->Channels, (std::vector<std::string>{"user", "heartbeat"}));
+  EXPECT_FALSE(decoder.Decode(R"({"type":"subscriptions","channels":[{"product_ids":[]}]})"));
+  EXPECT_FALSE(decoder.Decode(R"({"type":"subscriptions","channels":"user"})"));
 }
 
 TEST(GdaxFeedMessage, ReadsTheOtherDocumentedShapes) {

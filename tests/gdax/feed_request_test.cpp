@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "gdax/request.h"
+#include "sim/gdax/wire.h"
 
 namespace {
 
@@ -27,10 +28,29 @@ TEST(GdaxFeedRequest, SignsTheSubscriptionLikeARequestForTheUser) {
   EXPECT_EQ(again->Signature, subscribe->Signature);
 }
 
+TEST(GdaxFeedRequest, TodaysSubscriptionNamesItsChannelsAndSignsTheVerifyPath) {
+  auto subscribe = gdax::NewGdaxSubscribeChannels("c2VjcmV0", "my-key", "my-passphrase", kSecond,
+                                                  {"BTC-EUR", "ETH-BTC"});
+  ASSERT_TRUE(subscribe) << subscribe.error().message;
+  // The signature as the simulator's exchange works it out, apart from the client's signing.
+  const std::string expected =
+      sim::GdaxSign("1512140400GET/users/self/verify", "c2VjcmV0").value_or("?");
+  EXPECT_EQ(gdax::EncodeSubscribePrivate(*subscribe),
+            R"({"type":"subscribe","channels":[{"name":"user","product_ids":["BTC-EUR","ETH-BTC"]},)"
+            R"({"name":"heartbeat","product_ids":["BTC-EUR","ETH-BTC"]}],"signature":")" +
+                expected + R"(","key":"my-key","passphrase":"my-passphrase","timestamp":"1512140400"})");
+  auto old = gdax::NewGdaxSubscribePrivate("c2VjcmV0", "my-key", "my-passphrase", kSecond);
+  ASSERT_TRUE(old);
+  EXPECT_NE(old->Signature, subscribe->Signature);
+}
+
 TEST(GdaxFeedRequest, ASecretThatIsNotBase64GivesNoSubscription) {
   auto subscribe = gdax::NewGdaxSubscribePrivate("not base64!", "key", "pass", kSecond);
   ASSERT_FALSE(subscribe);
   EXPECT_EQ(subscribe.error().message, gdax::kBadSecret);
+  auto today = gdax::NewGdaxSubscribeChannels("not base64!", "key", "pass", kSecond, {"BTC-EUR"});
+  ASSERT_FALSE(today);
+  EXPECT_EQ(today.error().message, gdax::kBadSecret);
 }
 
 TEST(GdaxFeedRequest, SwitchesTheHeartbeatOn) {

@@ -86,7 +86,7 @@ TEST_F(ExchangeTable, ShowsTheGenerationEachExchangeSpeaksOnlyUnderTodaysProtoco
     std::vector<std::string> shown;  // in table order: GDAX, Bittrex, Bitstamp, CexIo
   } cases[] = {
       {net::ApiGeneration::v2018, {"", "", "", ""}},
-      {net::ApiGeneration::current, {"2018", "2018", "current", "current"}},
+      {net::ApiGeneration::current, {"current", "2018", "current", "current"}},
   };
   for (const auto& c : cases) {
     services.api = c.chosen;
@@ -97,7 +97,9 @@ TEST_F(ExchangeTable, ShowsTheGenerationEachExchangeSpeaksOnlyUnderTodaysProtoco
   }
   const std::string json = model::EncodeExchanges(model::NewExchanges(services)).value();
   EXPECT_NE(json.find(R"("country":"Luxembourg","api":"current"})"), std::string::npos) << json;
-  EXPECT_NE(json.find(R"("country":"USA","api":"2018"},{"name":"Bittrex")"), std::string::npos)
+  EXPECT_NE(json.find(R"("country":"USA","api":"current"},{"name":"Bittrex")"), std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("country":"USA","api":"2018"},{"name":"Bitstamp")"), std::string::npos)
       << json;
 }
 

@@ -142,6 +142,8 @@ TEST(Program, ShowsTheGenerationOfEachExchangeUnderTodaysProtocols) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find(R"("country":"Luxembourg","api":"current"})"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(R"("country":"USA","api":"current"},{"name":"Bittrex")"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find(R"("country":"United Kingdom","api":"current"}])"), std::string::npos)
         << r.out;
     // CEX.IO's API of today has its own address.

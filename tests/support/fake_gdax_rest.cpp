@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "gdax/client_oid.h"
 #include "sim/gdax/wire.h"
 #include "support/fake_numbers.h"
 #include "support/url_form.h"
@@ -30,6 +31,17 @@ constexpr const char* kProducts =
     R"( "base_min_size": "0.1", "base_max_size": "10000", "quote_increment": "0.00001"},)"
     R"( {"id": "BTC-USD", "base_currency": "BTC", "quote_currency": "USD",)"
     R"( "base_min_size": "0.01", "base_max_size": "10000.00", "quote_increment": "0.01"}])";
+// Today's reply, in the reference's shape: the least sizes are gone.
+constexpr const char* kTodayProducts =
+    R"([{"id": "BTC-EUR", "base_currency": "BTC", "quote_currency": "EUR",)"
+    R"( "quote_increment": "0.01000000", "base_increment": "0.00000001", "display_name": "BTC/EUR",)"
+    R"( "min_market_funds": "10", "margin_enabled": false, "post_only": false, "limit_only": false,)"
+    R"( "cancel_only": false, "status": "online", "status_message": "", "auction_mode": false},)"
+    R"( {"id": "ETH-BTC", "base_currency": "ETH", "quote_currency": "BTC",)"
+    R"( "quote_increment": "0.00001", "base_increment": "0.00000001", "display_name": "ETH/BTC",)"
+    R"( "min_market_funds": "0.0001", "margin_enabled": false, "post_only": false,)"
+    R"( "limit_only": false, "cancel_only": false, "status": "online", "status_message": "",)"
+    R"( "auction_mode": false, "trading_disabled": false}])";
 constexpr const char* kBook =
     R"({"sequence": "3", "bids": [["295.96", "0.05088265",)"
     R"( "3b0f1225-7f84-490b-a29f-0faef9de823a"]], "asks": [["295.97", "5.72036512",)"
@@ -80,6 +92,7 @@ std::string OrderJson(const FakeGdaxRest::Order& order) {
                      Fixed(Number(order.price) * Number(order.filled), 16) + R"(", "status": ")" +
                      order.status + R"(", "settled": )" +
                      (order.status == "done" ? "true" : "false");
+  if (!order.clientOid.empty()) json += R"(, "client_oid": ")" + order.clientOid + R"(")";
   if (!order.doneReason.empty()) {
     json +=
         R"(, "done_at": "2016-12-08T20:09:05.527Z", "done_reason": ")" + order.doneReason + R"(")";
@@ -188,6 +201,12 @@ std::vector<FakeGdaxRest::Order> FakeGdaxRest::OpenOrders() const {
   return open;
 }
 
+void FakeGdaxRest::SpeakToday() {
+  std::lock_guard lock(mutex_);
+  today_ = true;
+  products_ = kTodayProducts;
+}
+
 FakeGdaxRest::Order* FakeGdaxRest::FindOrder(const std::string& id) {
   auto order =
       std::find_if(orders_.begin(), orders_.end(), [&](const auto& o) { return o.id == id; });
@@ -256,6 +275,14 @@ std::string FakeGdaxRest::Check(const FakeRequest& request, const std::string& p
   static const Credentials kPublic;
   const bool isPublic = request.method == "GET" && path.rfind("/products", 0) == 0;
   const std::string key = request.Header("CB-ACCESS-KEY");
+  if (today_ && isPublic) {
+    const bool signedAtAll =
+        std::any_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
+          return header.first.size() >= 10 && header.first.substr(0, 10) == "CB-ACCESS-";
+        });
+    if (!signedAtAll) return "";
+    if (key.empty()) return "Invalid API Key";
+  }
   const Credentials& signer = isPublic && key.empty() ? kPublic : credentials_;
   if (key != signer.key) return "invalid API Key";
   if (request.Header("CB-ACCESS-PASSPHRASE") != signer.passphrase) return "invalid Passphrase";
@@ -264,7 +291,7 @@ std::string FakeGdaxRest::Check(const FakeRequest& request, const std::string& p
   const std::string message = timestamp + request.method + request.target + request.body;
   if (request.Header("CB-ACCESS-SIGN") != Sign(message, signer.secret)) return "invalid signature";
   for (const auto& [name, value] : QueryOf(request.target)) {
-    if (name == "limit") return "limit sent";
+    if (name == "limit" && !today_) return "limit sent";
   }
   return "";
 }
@@ -309,6 +336,14 @@ FakeResponse FakeGdaxRest::Answer(const FakeRequest& request, const std::string&
     if (segments.size() == 1 && method == "GET") return OrderPage(query);
     if (segments.size() == 2 && method == "DELETE") return CancelOrder(segments[1]);
     if (segments.size() == 2 && method == "GET") {
+      static constexpr std::string_view kByClient = "client:";
+      if (today_ && segments[1].starts_with(kByClient)) {
+        const std::string oid = segments[1].substr(kByClient.size());
+        const auto found = std::find_if(orders_.begin(), orders_.end(),
+                                        [&](const Order& o) { return o.clientOid == oid; });
+        if (found == orders_.end()) return ErrorReply(404, "NotFound");
+        return FakeResponse::Json(OrderJson(*found));
+      }
       const Order* order = FindOrder(segments[1]);
       if (order == nullptr) return ErrorReply(404, "NotFound");
       return FakeResponse::Json(OrderJson(*order));
@@ -335,11 +370,20 @@ FakeResponse FakeGdaxRest::PlaceOrder(const std::string& body) {
   }
   if (!IsDecimal(texts["price"])) return ErrorReply(400, "Invalid price");
   if (!IsDecimal(texts["size"])) return ErrorReply(400, "Invalid size");
+  if (today_) {
+    for (const char* assigned : {"id", "created_at", "status", "settled", "done_reason"}) {
+      if (object[assigned].error() != simdjson::NO_SUCH_FIELD) {
+        return ErrorReply(400, std::string("Invalid member ") + assigned);
+      }
+    }
+    if (!gdax::IsClientOid(texts["client_oid"])) return ErrorReply(400, "Invalid client_oid");
+  }
   char id[64];
   std::snprintf(id, sizeof id, "d0c5340b-6d6c-49d9-b567-%012llx",
                 static_cast<unsigned long long>(nextOrder_++));
   Order order{id, texts["product_id"], texts["side"], Fixed(Number(texts["price"]), 8),
               Fixed(Number(texts["size"]), 8)};
+  if (today_) order.clientOid = texts["client_oid"];
   orders_.push_back(order);
   order.status = "pending";
   return FakeResponse::Json(OrderJson(order));
@@ -357,11 +401,18 @@ FakeResponse FakeGdaxRest::CancelOrder(const std::string& id) {
 FakeResponse FakeGdaxRest::OrderPage(const std::map<std::string, std::string>& query) const {
   std::size_t after = orders_.size() + 1;
   std::string status = "open";
+  if (today_ && (!query.contains("status") || !query.contains("limit"))) {
+    return ErrorReply(400, "status and limit are required");
+  }
   for (const auto& [name, value] : query) {
     if (name == "after") {
       after = std::stoul(value);
     } else if (name == "status") {
       status = value;
+    } else if (name == "limit" && today_) {
+      if (value.empty() || value.size() > 4 || std::stoul(value) > 1000) {
+        return ErrorReply(400, "Invalid limit");
+      }
     } else {
       return ErrorReply(400, "Invalid query " + name);
     }

@@ -61,6 +61,7 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
     std::string status = "open";  // "open" or "done"
     std::string doneReason;       // "filled" or "canceled" once done
     std::string type = "limit";   // "limit", or "market", whose replies show no price
+    std::string clientOid;        // the "client_oid" it was placed with; none when empty
   };
 
   using Call = FakeGdaxCall;
@@ -73,6 +74,14 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
   // The API base URL: "http://127.0.0.1:<port>" (https with TLS), no path.
   std::string BaseUrl() const;
   FakeHttpServer& Server() { return server_; }
+
+  // Makes the fake speak today's Coinbase Exchange instead of GDAX of 2018; call before the
+  // first request. Then: the market data is asked for without CB-ACCESS headers (an empty key is
+  // "Invalid API Key"); GET /products lists today's members, without base_min_size and
+  // base_max_size; POST /orders refuses the members the exchange assigns ("id", "created_at")
+  // and requires a lower-case version-4 UUID as "client_oid", by which GET /orders/client:<oid>
+  // finds the order; GET /orders requires "status" and a "limit" of at most 1000.
+  void SpeakToday();
 
   // --- The exchange ---
   // The reply of GET /products, as JSON text. By default: BTC-EUR, ETH-EUR, LTC-EUR (price step
@@ -141,6 +150,7 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
   };
   std::vector<FillRecord> fills_;  // oldest first
   std::size_t pageSize_ = 100;
+  bool today_ = false;
   std::uint64_t nextOrder_ = 1;
   std::int64_t nextTrade_ = 74;
   HoldingServer server_;  // last: it stops, and its handler ends, before the state goes

@@ -18,10 +18,21 @@ The server waits for `expect` messages, sends the messages of `send` and then cl
 connection, sends a close frame of status `code`, or stays silent (printing what it receives).
 Connections beyond the list
 are closed with status 1000.
+
+A step with "subscribe": {"secret": <Base64>, "key": ..., "passphrase": ..., "within": <s>}
+first checks the connection's first message as today's Coinbase Exchange does: a client that
+sends nothing within `within` seconds is dropped ("LATE <connection>"); a subscribe that names
+no channel, or whose signature over timestamp + "GET" + "/users/self/verify" (or key or
+passphrase) is wrong, is answered with an error message and closed ("REFUSED <connection>
+<why>"); a good one is answered with a "subscriptions" message of its channels before the step
+goes on (its `expect` counts the messages after the subscribe).
 """
 
 import argparse
 import asyncio
+import base64
+import hashlib
+import hmac
 import json
 import ssl
 import sys
@@ -42,11 +53,54 @@ async def receive(ws, number):
     return message
 
 
+def subscribe_problem(message, rule):
+    """Why today's exchange would refuse the subscribe `message`; None when it would not."""
+    try:
+        request = json.loads(message)
+    except ValueError:
+        return "not JSON"
+    if request.get("type") != "subscribe":
+        return "not a subscribe"
+    channels = request.get("channels") or []
+    names = [c if isinstance(c, str) else c.get("name") for c in channels]
+    if not names or not all(names):
+        return "no channel named"
+    if request.get("key") != rule["key"] or request.get("passphrase") != rule["passphrase"]:
+        return "wrong key or passphrase"
+    text = str(request.get("timestamp", "")) + "GET/users/self/verify"
+    digest = hmac.new(base64.b64decode(rule["secret"]), text.encode(), hashlib.sha256).digest()
+    if request.get("signature") != base64.b64encode(digest).decode():
+        return "invalid signature"
+    return None
+
+
+async def check_subscribe(ws, number, rule):
+    """Today's exchange's check of the first message; False when the client was sent away."""
+    try:
+        message = await asyncio.wait_for(receive(ws, number), rule.get("within", 5))
+    except asyncio.TimeoutError:
+        log("LATE %d" % number)
+        ws.transport.abort()
+        return False
+    problem = subscribe_problem(message, rule)
+    if problem:
+        log("REFUSED %d %s" % (number, problem))
+        await ws.send(json.dumps({"type": "error", "message": "Failed to subscribe",
+                                  "reason": problem}))
+        await ws.close(1000, "refused")
+        return False
+    channels = [c if isinstance(c, dict) else {"name": c} for c in json.loads(message)["channels"]]
+    await ws.send(json.dumps({"type": "subscriptions", "channels": channels}))
+    return True
+
+
 async def feed(ws, number, scenario):
     if number > len(scenario):
         await ws.close(1000, "scenario ended")
         return
     step = scenario[number - 1]
+    if "subscribe" in step and not await check_subscribe(ws, number, step["subscribe"]):
+        return
     for _ in range(step.get("expect", 0)):
         await receive(ws, number)
     for message in step.get("send", []):

@@ -177,11 +177,14 @@ void BittrexSellPart::settle(PollReporter& report, Renewal renewal, Time now, Ow
     return;
   }
   if (cancelled->IsOpen) {
-    if (renewal.cancelAnswered || cancelled->CancelInitiated) {
-      // The cancel was taken and has not closed the order yet; the next pass looks again.
+    if (renewal.cancelAnswered || cancelled->CancelInitiated || !renewal.lookedOpen) {
+      // The cancel was taken and has not closed the order yet, or an unanswered cancel may still
+      // be under way: the next pass looks again.
+      renewal.lookedOpen = true;
       owed_.push_back(std::move(renewal));
     } else {
-      // The unanswered cancel never reached Bittrex: the order stands, for a later renewal.
+      // Open at two looks after an unanswered cancel: it never reached Bittrex, and the order
+      // stands, for a later renewal.
       net::Log(Describe(renewal) + ": not cancelled, left as it is");
     }
     return;

@@ -74,6 +74,7 @@ class BittrexSellPart final : public PollPart {
   struct Renewal {
     std::string cancelled;        // the uuid of the cancelled order
     bool cancelAnswered = false;  // Bittrex answered the cancel; else it may not have been made
+    bool lookedOpen = false;      // a look after the cancel found the order still open
     OrderSide side = OrderSide::None;
     std::string market;
     std::optional<double> quantity;  // what the cancel left of it, once read

@@ -166,7 +166,8 @@ net::Status ArchiveWalk::Read(const std::string& market) {
   pair.readAt = clock_.Steady();
   for (const cexio::Order& order : *orders) {
     if (const auto last = cexio::ArchiveSeconds(order.LastTxTime)) {
-      pair.since = std::max(pair.since, *last);
+      // A time from the future (a wrong stamp) would hide every later trade of the pair.
+      pair.since = std::max(pair.since, std::min(*last, Seconds(clock_.Now())));
     }
   }
   reading_[market] = std::move(*orders);
@@ -181,6 +182,8 @@ void ArchiveWalk::Refill() {
 }
 
 cexio::Orders ArchiveWalk::TakeReading() {
+  lastRead_.clear();
+  for (const auto& entry : reading_) lastRead_.insert(entry.first);
   cexio::Orders orders;
   for (const std::string& market : turn_) {
     const auto read = reading_.find(market);

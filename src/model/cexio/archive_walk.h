@@ -44,6 +44,8 @@ class ArchiveWalk {
   // The error that ended the last reading early, once; nothing when there was none.
   std::optional<net::Error> TakeError();
 
+  // The pairs whose archive the last reading holds.
+  const std::set<std::string>& LastRead() const { return lastRead_; }
   // How many pairs the walk goes around.
   std::size_t PairCount() const { return pairs_.size(); }
   // The least amount of an order on `market`, as CEX.IO listed it last; 0 when unknown.
@@ -71,6 +73,7 @@ class ArchiveWalk {
   std::vector<std::string> turn_;                 // the market names in CEX.IO's order
   std::size_t next_ = 0;                          // where the turn goes on
   std::map<std::string, cexio::Orders> reading_;  // this pass's replies, by market
+  std::set<std::string> lastRead_;
   double allowance_ = 0;  // requests the pace allows now; below zero after a forced read
   net::Clock::SteadyPoint refilledAt_{};
   net::Clock::SteadyPoint listedAt_{};

@@ -113,12 +113,20 @@ net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
     archive = std::move(*every);
     walked_ = true;
   } else {
-    archive = walk_->Walk(own_);
+    // The pairs of sells sent since their pair was last read go first, with the user's own: a
+    // sell whose answer was lost is tried again only once its pair shows no execution of it.
+    std::set<std::string> hot = own_;
+    hot.insert(sent_.begin(), sent_.end());
+    archive = walk_->Walk(hot);
+    for (const std::string& market : walk_->LastRead()) sent_.erase(market);
   }
   std::vector<PolledFill> fills;
   fills.reserve(archive.size());
   for (const cexio::Order& order : archive) {
     if (!Executed(order)) continue;
+    // A part-executed record that does not say what remained is left for a later read to tell;
+    // taken now, its identity would be spent on nothing.
+    if (order.Status == "cd" && !order.Remains) continue;
     // The archive lists whole closed orders, never their parts: the order's id is the fill's
     // identity, and what was executed of it was executed at its limit price.
     const double executed = ExecutedAmount(order);
@@ -135,10 +143,15 @@ net::Result<std::string> CexIoSellPart::PlaceSell(const std::string& market, dou
   if (!client_) return net::Fail(kOnly2018);
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
+  sent_.insert(market);
   auto placed =
       client_->PlaceOrder(pair->symbol1, pair->symbol2, cexio::Side::Sell, quantity, price);
   if (!placed) return net::Fail(std::move(placed.error()));
   return placed->Id;
+}
+
+bool CexIoSellPart::FillsCover(const std::string& market) const {
+  return !walk_ || walk_->LastRead().contains(market);
 }
 
 std::optional<net::Error> CexIoSellPart::TakeFetchFailure() {

@@ -44,6 +44,8 @@ class CexIoSellPart final : public PollPart {
   bool FillNoticeNeedsSide() const override { return true; }
   // The error that ended a pass's reading of the archive early.
   std::optional<net::Error> TakeFetchFailure() override;
+  // The pairs the last pass read; the pair of a sell just sent is among the next pass's.
+  bool FillsCover(const std::string& market) const override;
   // CEX.IO's least order amount of the pair, from the list of pairs the loop reads hourly.
   SellMinimum Minimum(const std::string& market) override;
 
@@ -52,7 +54,8 @@ class CexIoSellPart final : public PollPart {
   std::unique_ptr<cexio::Client> client_;
   std::unique_ptr<ArchiveWalk> walk_;
   bool walked_ = false;  // whether the first read of every pair was done
-  std::set<std::string> own_;  // the pairs of the latest open orders
+  std::set<std::string> own_;   // the pairs of the latest open orders
+  std::set<std::string> sent_;  // the pairs of sells sent since that pair was last read
 };
 
 }  // namespace model

@@ -7,6 +7,7 @@
 
 #include "gdax/client.h"
 #include "gdax/endpoint.h"
+#include "gdax/make_api.h"
 #include "model/aggregate.h"
 #include "model/client_value.h"
 #include "model/credentials.h"
@@ -49,8 +50,8 @@ std::shared_ptr<gdax::GdaxClient> Gdax::NewClient(std::string secret, std::strin
   net::Clock& clock = ClockOf(services_);
   const std::string& url = sandbox ? services_.endpoints[gdax::kRestSandboxEndpoint]
                                    : services_.endpoints[gdax::kRestEndpoint];
-  return std::make_shared<gdax::GdaxClient>(url, std::move(secret), std::move(key),
-                                            std::move(passphrase), services_.http, clock);
+  return gdax::MakeClient(services_.api, url, std::move(secret), std::move(key),
+                          std::move(passphrase), services_.http, clock);
 }
 
 const ExchangeInfo& Gdax::GetInfo() const {

@@ -62,20 +62,23 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Connection(bool first) {
   // the loop running, it is one more lost connection.
   const auto failed = [&](net::Error error) -> Ending {
     if (first) return {false, net::Fail(std::move(error))};
-    report_.Error(error);
+    feedOutage_.Failed(error, clock_.Steady());
     return {true, {}};
   };
   // Buys may have been placed on other products meanwhile; a failed look leaves the products
   // known so far.
-  (void)followed_.Look();
+  (void)LookAtOrders();
   // A new connection numbers anew; what came between is read by the catch-up below.
   sequences_.clear();
   if (auto opened = socket_.Open(feedUrl_); !opened) return failed(opened.error());
   // (The secret was checked before the loop began, so signing it cannot fail here.)
   if (auto sent = Subscribe(followed_.Products()); !sent) return failed(sent.error());
   report_.Listening(feedUrl_);
-  if (auto sent = socket_.Send(gdax::EncodeToggle({"heartbeat", true})); !sent) {
-    return failed(sent.error());
+  // Today's heartbeats are a channel of the subscription; 2018's were switched on apart.
+  if (credentials_.protocol == gdax::Protocol::v2018) {
+    if (auto sent = socket_.Send(gdax::EncodeToggle({"heartbeat", true})); !sent) {
+      return failed(sent.error());
+    }
   }
   // What was filled while the feed was down; the messages that come meanwhile wait unread.
   if (!first) orders_.CatchUp(CatchUpSince(), followed_.Products());
@@ -88,7 +91,7 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
     auto text = socket_.Read();
     if (!text) {
       if (stop_.Requested()) return {false, {}};
-      report_.Error(text.error().error);
+      feedOutage_.Failed(text.error().error, clock_.Steady());
       return {true, {}};
     }
     auto message = decoder_.Decode(*text);
@@ -96,10 +99,11 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
       // A feed that sends what the loop cannot read may have changed under it, or garbled one
       // message: either way the user hears of it, and a fresh connection (with a look at what
       // was filled meanwhile) loses nothing.
-      report_.Error(message.error());
+      feedOutage_.Failed(message.error(), clock_.Steady());
       (void)socket_.Close(net::kCloseNormal);
       return {true, {}};
     }
+    feedOutage_.Answered(clock_.Steady());
     if (!message->Time.IsZero()) {
       lastSeen_ = message->Time.Time;
       if (!firstSeen_) firstSeen_ = lastSeen_;
@@ -111,6 +115,9 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
         report_.Error(sent.error());
         return {true, {}};
       }
+      // Today no number tells of a message of the user's lost while the connection stays up:
+      // the followed products' fills are looked at once a period instead.
+      if (credentials_.protocol == gdax::Protocol::current) Sweep();
     }
     orders_.RetryDue();
     orders_.Forget(CatchUpSince());
@@ -119,10 +126,15 @@ GdaxFeedLoop::Ending GdaxFeedLoop::Listen() {
 
 void GdaxFeedLoop::CheckSequence(const gdax::GdaxMessage& message) {
   if (message.Sequence <= 0 || message.ProductId.empty()) return;
+  // Today the account's own messages do not increment the sequence, and a heartbeat carries the
+  // product's number in the whole market, which moves with every trade and order of anyone: no
+  // number tells of a lost message of the user's. What a connection that stays up loses is beyond
+  // sight; a lost connection, or a silent one, is followed by the look at the fills.
+  if (credentials_.protocol == gdax::Protocol::current) return;
+  const bool heartbeat = gdax::NewGdaxMsgType(message.Type) == gdax::GdaxMsgType::Heartbeat;
   const auto [last, first] = sequences_.try_emplace(message.ProductId, message.Sequence);
   if (first) return;
-  // A heartbeat repeats the number of the last message; any other message takes the next one.
-  const bool heartbeat = gdax::NewGdaxMsgType(message.Type) == gdax::GdaxMsgType::Heartbeat;
+  // A heartbeat repeats the number of the last message, and any other message takes the next one.
   const std::int64_t expected = heartbeat ? last->second : last->second + 1;
   const std::int64_t before = last->second;
   // Late or repeated messages do not move the number back.
@@ -135,20 +147,55 @@ void GdaxFeedLoop::CheckSequence(const gdax::GdaxMessage& message) {
 }
 
 net::Status GdaxFeedLoop::Subscribe(const std::vector<std::string>& products) {
-  auto subscribe = gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
-                                                 credentials_.passphrase, clock_.Now(), products);
+  auto subscribe =
+      credentials_.protocol == gdax::Protocol::current
+          ? gdax::NewGdaxSubscribeChannels(credentials_.secret, credentials_.key,
+                                           credentials_.passphrase, clock_.Now(), products)
+          : gdax::NewGdaxSubscribePrivate(credentials_.secret, credentials_.key,
+                                          credentials_.passphrase, clock_.Now(), products);
   if (!subscribe) return net::Fail(subscribe.error());
   return socket_.Send(gdax::EncodeSubscribePrivate(*subscribe));
 }
 
+void GdaxFeedLoop::Sweep() {
+  const net::Clock::TimePoint now = clock_.Now();
+  orders_.CatchUp(swept_ ? *swept_ - kCatchUpMargin : CatchUpSince(), followed_.Products());
+  swept_ = now;
+}
+
+std::optional<std::vector<std::string>> GdaxFeedLoop::LookAtOrders() {
+  auto added = followed_.Look();
+  if (!added) {
+    restOutage_.Failed(added.error(), clock_.Steady());
+    return std::nullopt;
+  }
+  restOutage_.Answered(clock_.Steady());
+  return std::move(*added);
+}
+
 net::Status GdaxFeedLoop::FollowNew() {
-  const std::vector<std::string> added = followed_.Look();
-  if (added.empty()) return {};
+  const auto looked = LookAtOrders();
+  if (!looked || looked->empty()) return {};
+  const std::vector<std::string>& added = *looked;
   // GDAX adds the products of a further subscription to those of the connection.
   if (auto sent = Subscribe(added); !sent) return sent;
   // A buy there may have filled before the feed named its product.
   orders_.CatchUp(CatchUpSince(), added);
   return {};
+}
+
+void GdaxFeedLoop::CheckSubscriptions(const gdax::GdaxMessage& message) {
+  // Today every subscription is answered with the channels it holds; one without the user's
+  // would leave the loop listening to nothing of the user's without a word.
+  if (credentials_.protocol != gdax::Protocol::current) return;
+  const auto holds = [&](std::string_view channel) {
+    return std::ranges::find(message.Channels, channel) != message.Channels.end();
+  };
+  for (const std::string& channel : gdax::SubscribedChannels()) {
+    // The whole market's channel carries the user's messages too.
+    if (holds(channel) || (channel == "user" && holds("full"))) continue;
+    report_.Error(net::Error{"GDAX feed subscription lacks the " + channel + " channel"});
+  }
 }
 
 void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw) {
@@ -174,6 +221,7 @@ void GdaxFeedLoop::Handle(const gdax::GdaxMessage& message, std::string_view raw
       if (!message.Reason.empty()) text += " (" + message.Reason + ")";
       report_.Error(net::Error{text});
     }
+    if (message.UserId.empty() && message.Type == "subscriptions") CheckSubscriptions(message);
     return;
   }
   const gdax::GdaxMsgType type = gdax::NewGdaxMsgType(message.Type);

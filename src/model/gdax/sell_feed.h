@@ -37,9 +37,11 @@
 #include <string>
 
 #include "gdax/feed_message.h"
+#include "gdax/protocol.h"
 #include "model/gdax/sell_follow.h"
 #include "model/gdax/sell_orders.h"
 #include "model/gdax/sell_report.h"
+#include "model/sell/outage.h"
 #include "net/clock.h"
 #include "net/interrupt.h"
 #include "net/result.h"
@@ -62,6 +64,8 @@ struct GdaxFeedCredentials {
   net::SecretString key;
   net::SecretString passphrase;
   std::string userId;  // the GDAX user whose messages count
+  // The protocol the subscription is written and signed for (gdax/make_api.h picks it).
+  gdax::Protocol protocol = gdax::Protocol::v2018;
 };
 
 class GdaxFeedLoop {
@@ -85,9 +89,15 @@ class GdaxFeedLoop {
   Ending Listen();
   // Sends the signed subscription to `products`.
   net::Status Subscribe(const std::vector<std::string>& products);
+  // Tells of a "subscriptions" answer that lacks one of the channels asked for.
+  void CheckSubscriptions(const gdax::GdaxMessage& message);
   // Looks at the open orders and subscribes to the products it finds new, after which what was
   // filled there before is read over REST; fails when the subscription could not be sent.
   net::Status FollowNew();
+  // Reads the followed products' fills since the last sweep (today's protocol, once a period).
+  void Sweep();
+  // Looks at the open orders for new products to follow; none when the look failed.
+  std::optional<std::vector<std::string>> LookAtOrders();
   void Handle(const gdax::GdaxMessage& message, std::string_view raw);
   std::chrono::milliseconds Pause(int quickFailures) const;
   // Where the look at the fills after a reconnection starts.
@@ -102,6 +112,9 @@ class GdaxFeedLoop {
   GdaxFollowed& followed_;
   GdaxSellOrders& orders_;
   GdaxSellReport& report_;
+  // Lost connections, and failed looks at the open orders, each told of as one outage.
+  Outage feedOutage_{"GDAX's feed", report_};
+  Outage restOutage_{"GDAX", report_};
   net::Clock& clock_;
   const net::StopToken& stop_;
   GdaxFeedTiming timing_;
@@ -109,6 +122,7 @@ class GdaxFeedLoop {
   net::Clock::TimePoint started_{};                 // when Run began, by the loop's clock
   std::optional<net::Clock::TimePoint> firstSeen_;  // GDAX's time of the first message
   std::optional<net::Clock::TimePoint> lastSeen_;   // and of the last one
+  std::optional<net::Clock::TimePoint> swept_;      // our time of the last sweep
   bool toldOfUserId_ = false;  // that the user's order came under another user id
   // The last sequence number of each product on this connection; only followed products.
   std::map<std::string, std::int64_t> sequences_;

@@ -4,20 +4,17 @@
 
 namespace model {
 
-GdaxFollowed::GdaxFollowed(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock,
-                           const Markets& hold, std::chrono::milliseconds period)
-    : rest_(rest), report_(report), clock_(clock), period_(period) {
+GdaxFollowed::GdaxFollowed(GdaxSellRest& rest, net::Clock& clock, const Markets& hold,
+                           std::chrono::milliseconds period)
+    : rest_(rest), clock_(clock), period_(period) {
   // A held market is one the user buys on, whether or not a buy stands there now.
   for (const std::string& market : hold) products_.insert(market);
 }
 
-std::vector<std::string> GdaxFollowed::Look() {
+net::Result<std::vector<std::string>> GdaxFollowed::Look() {
   looked_ = clock_.Now();
   auto open = rest_.OpenOrders();
-  if (!open) {
-    report_.Error(open.error());
-    return {};
-  }
+  if (!open) return net::Fail(std::move(open.error()));
   std::vector<std::string> added;
   orders_.clear();
   for (const gdax::GdaxOrder& order : *open) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "model/gdax/sell_report.h"
+#include "net/result.h"
 #include "model/gdax/sell_rest.h"
 #include "model/market.h"
 #include "net/clock.h"
@@ -27,15 +27,13 @@ namespace model {
 
 class GdaxFollowed {
  public:
-  // `rest`, `report` and `clock` must outlive this; `period` is how often the open orders are
-  // looked at.
-  GdaxFollowed(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock, const Markets& hold,
+  // `rest` and `clock` must outlive this; `period` is how often the open orders are looked at.
+  GdaxFollowed(GdaxSellRest& rest, net::Clock& clock, const Markets& hold,
                std::chrono::milliseconds period);
 
   // Looks at the user's open orders and returns the products of their buys that were not
-  // followed yet (now followed). A failed look is reported and returns none; it is made again
-  // once due.
-  std::vector<std::string> Look();
+  // followed yet (now followed). A failed look changes nothing; it is made again once due.
+  net::Result<std::vector<std::string>> Look();
   // Whether the period has passed since the last look, made or failed.
   bool Due() const;
   // The products a subscription names: every product followed, in order; the feed's default
@@ -46,7 +44,6 @@ class GdaxFollowed {
 
  private:
   GdaxSellRest& rest_;
-  GdaxSellReport& report_;
   net::Clock& clock_;
   std::chrono::milliseconds period_;
   std::set<std::string> products_;

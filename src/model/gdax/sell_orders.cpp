@@ -24,11 +24,13 @@ BuyLedger::Shown ShownAt(net::Clock::TimePoint filled) {
 // canceled order that never filled: such orders are not kept.
 constexpr std::string_view kNotFound = "NotFound";
 
-// What the done buy `bought` filled: its "filled_size"; failing that, the size less what the
-// done message said was left (`remaining`), or for one found over REST all of it when filled.
+// What the done buy `bought` filled. A done message tells it as the size less what was left
+// (`remaining`); the order's record, looked up just after, may still lag behind the message, so
+// the larger of the two counts. One found over REST tells it by its "filled_size", or all of it
+// when filled.
 double FilledOf(const gdax::GdaxOrder& bought, bool fromFeed, double remaining) {
+  if (fromFeed) return std::max({0.0, bought.FilledSize, bought.Size - remaining});
   if (bought.FilledSize > 0) return bought.FilledSize;
-  if (fromFeed) return std::max(0.0, bought.Size - remaining);
   return bought.DoneReason == "filled" ? bought.Size : 0;
 }
 
@@ -150,6 +152,12 @@ bool GdaxSellOrders::TryCatchUp() {
     auto page = rest_.FillsOf(read_->products.front(), read_->after);
     if (!page) {
       report_.Error(page.error());
+      if (page.error().refused) {
+        // GDAX will not list this product's fills (delisted, unknown): the others are read on.
+        read_->products.erase(read_->products.begin());
+        read_->after.clear();
+        continue;
+      }
       catchUpDue_ = clock_.Now() + pauses_.first;
       return false;
     }

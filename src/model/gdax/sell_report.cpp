@@ -48,6 +48,11 @@ void GdaxSellReport::LogError(const net::Error& error) {
   net::Log(error.message);
 }
 
+void GdaxSellReport::Resumed(const std::string& text) {
+  net::Log(text);
+  if (level_ != 0) (void)notifier_.Send("GDAX - INFO", text);
+}
+
 void GdaxSellReport::FoundStanding(const SellOrder& sell, const std::string& orderId) {
   net::Log("GDAX sell order " + orderId + " of " + sell.market +
            " stands after all; it is not placed again");

@@ -38,6 +38,8 @@ class GdaxSellReport final : public SellReport {
   void Error(const net::Error& error) override;
   // The error's text in the log only.
   void LogError(const net::Error& error) override;
+  // The text in the log and, at levels other than 0, as a notice titled "GDAX - INFO".
+  void Resumed(const std::string& text) override;
   // "GDAX sell order <id> of <product> stands after all; it is not placed again" in the log.
   void FoundStanding(const SellOrder& sell, const std::string& orderId) override;
   // "GDAX sell order still owed, not placed: <the order's JSON>" in the log.

@@ -1,5 +1,6 @@
 #include "model/gdax/sell_rest.h"
 
+#include "gdax/client_oid.h"
 #include "model/market.h"
 #include "model/gdax/sell_report.h"
 
@@ -24,7 +25,16 @@ net::Result<std::vector<gdax::GdaxOrder>> GdaxSellRest::OpenOrders() {
 }
 
 net::Result<PlacedSell> GdaxSellRest::PlaceSell(const SellOrder& sell) {
-  auto placed = client_->PostOrder(GdaxSellOrder(sell));
+  gdax::GdaxOrder order = GdaxSellOrder(sell);
+  // Today's exchange finds an order by the client_oid it was placed with: after a lost reply one
+  // look tells whether the sell stands. Not found, the outcome stays unknown, and the engine's
+  // own look at the listed sells follows as under 2018.
+  const bool findable = client_->Speaks() == gdax::Protocol::current;
+  if (findable) order.ClientOid = gdax::NewClientOid();
+  auto placed = client_->PostOrder(order);
+  if (!placed && findable && !placed.error().refused) {
+    if (auto found = client_->FetchOrderByClientOid(order.ClientOid)) placed = std::move(found);
+  }
   if (!placed) return net::Fail(std::move(placed.error()));
   PlacedSell made{placed->Id, std::nullopt};
   if (!placed->CreatedAt.IsZero()) made.made = placed->CreatedAt.Time;

@@ -32,7 +32,8 @@ class GdaxSellRest final : public SellDesk {
   net::Result<gdax::GdaxOrder> FetchOrder(const std::string& id);
   // The user's open orders of every product, every page of them.
   net::Result<std::vector<gdax::GdaxOrder>> OpenOrders();
-  // Places the limit sell `sell`, at most once.
+  // Places the limit sell `sell`, at most once. Under today's protocol a lost reply is followed
+  // by one look for the order by its client_oid, which a sell that stands is returned from.
   net::Result<PlacedSell> PlaceSell(const SellOrder& sell) override;
   // GDAX's orders are looked at on request: the feed shows only what is the user's news.
   bool LooksOnRequest() const override { return true; }

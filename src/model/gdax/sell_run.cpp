@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "gdax/make_api.h"
 #include "gdax/request.h"
 #include "model/gdax/sell_follow.h"
 #include "model/gdax/sell_orders.h"
@@ -18,6 +19,7 @@ namespace {
 
 net::Result<GdaxFeedCredentials> AskCredentials(const Services& services) {
   GdaxFeedCredentials credentials;
+  credentials.protocol = gdax::ProtocolOf(services.api);
   const std::array<std::pair<const char*, net::SecretString*>, 3> prompts{{
       {"API secret", &credentials.secret},
       {"API key", &credentials.key},
@@ -61,8 +63,7 @@ net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multipli
   // polling period shortens its first wait too.
   const auto retryPeriod = std::min(timing.retryPeriod, services.pollPeriod);
   GdaxSellOrders orders(calls, report, session.Clock(), multiplier, hold, retryPeriod);
-  GdaxFollowed followed(calls, report, session.Clock(), hold,
-                        std::min(timing.followPeriod, services.pollPeriod));
+  GdaxFollowed followed(calls, session.Clock(), hold, std::min(timing.followPeriod, services.pollPeriod));
   net::WebSocket socket({.connectTimeout = services.http.connectTimeout,
                          .readTimeout = timing.quietLimit,
                          .caFile = services.http.caFile,

@@ -18,7 +18,7 @@ void Outage::Answered(Time now) {
   if (failures_ == 0) return;
   const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(now - since_).count();
   report_.Resumed(name_ + " answers again, after " + std::to_string(failures_) +
-                  " failed requests in " + std::to_string(minutes) + " minutes");
+                  " failures in " + std::to_string(minutes) + " minutes");
   failures_ = 0;
 }
 

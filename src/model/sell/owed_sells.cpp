@@ -201,10 +201,15 @@ std::vector<bool> OwedSells::Match(const std::vector<const Debt*>& debts,
   return settled;
 }
 
-void OwedSells::Compared(const std::vector<SeenSell>& seen, bool open) {
+void OwedSells::Compared(const std::vector<SeenSell>& seen, bool open,
+                         const std::function<bool(const std::string&)>& covered) {
   std::vector<const Debt*> candidates;
   for (Debt& debt : owed_) {
-    (open ? debt.openCompared : debt.executedCompared) = true;
+    if (open) {
+      debt.openCompared = true;
+    } else if (!covered || covered(debt.sell.market)) {
+      debt.executedCompared = true;
+    }
     // A refused or held order is not on the exchange; whatever matches it is some other order.
     if (!debt.refused && !debt.held) candidates.push_back(&debt);
   }
@@ -224,8 +229,9 @@ void OwedSells::SeeOpened(const std::vector<SeenSell>& opened) {
   Compared(opened, true);
 }
 
-void OwedSells::SeeExecuted(const std::vector<SeenSell>& executed) {
-  Compared(executed, false);
+void OwedSells::SeeExecuted(const std::vector<SeenSell>& executed,
+                            const std::function<bool(const std::string&)>& covered) {
+  Compared(executed, false, covered);
 }
 
 net::Result<bool> OwedSells::LookFor(const Debt& debt) {

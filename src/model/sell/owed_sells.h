@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -82,8 +83,11 @@ class OwedSells final : public OwnOrders {
   // Compares the sell orders that appeared in the open list since the last compare with the
   // orders owed.
   void SeeOpened(const std::vector<SeenSell>& opened);
-  // Compares the executions of sell orders new since the last compare with the orders owed.
-  void SeeExecuted(const std::vector<SeenSell>& executed);
+  // Compares the executions of sell orders new since the last compare with the orders owed. Only
+  // the debts of markets that `covered` names (every market when it is empty) count as looked
+  // at: a history read a part at a time may not yet show an execution of another market.
+  void SeeExecuted(const std::vector<SeenSell>& executed,
+                   const std::function<bool(const std::string&)>& covered = {});
   // Tries again each owed order that is due: after a refusal once its pause is over; after an
   // unknown outcome once the look at the exchange since the attempt did not find it.
   void Retry(Time now, const Standing& standing);
@@ -139,7 +143,8 @@ class OwedSells final : public OwnOrders {
   bool Fits(const Debt& debt, const SeenSell& seen) const;
   // Asks the exchange whether the last try of `debt` placed it after all.
   net::Result<bool> LookFor(const Debt& debt);
-  void Compared(const std::vector<SeenSell>& seen, bool open);
+  void Compared(const std::vector<SeenSell>& seen, bool open,
+                const std::function<bool(const std::string&)>& covered = {});
 
   SellDesk& desk_;
   SellReport& report_;

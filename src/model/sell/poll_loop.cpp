@@ -128,7 +128,8 @@ void PollLoop::Sell() {
                                   fill.price, {}});
     }
   }
-  sells_.SeeExecuted(executed);
+  sells_.SeeExecuted(executed,
+                     [this](const std::string& market) { return part_.FillsCover(market); });
   for (const PolledFill& fill : fresh) report_.Filled(fill, part_.FillNoticeNeedsSide());
   const model::OwedSells::Standing standing = Standing();
   sells_.Retry(passStart_, standing);

@@ -70,6 +70,12 @@ class PollPart {
   // A failure that cut the last FetchFills short while what it read still stands (the rest is
   // read at a later pass); taken once. None by default.
   virtual std::optional<net::Error> TakeFetchFailure() { return std::nullopt; }
+  // Whether the last FetchFills read every execution of `market` up to its time; an exchange
+  // that reads its history a part at a time says which parts it read. Every market by default.
+  virtual bool FillsCover(const std::string& market) const {
+    static_cast<void>(market);
+    return true;
+  }
   // Places a limit sell order of `quantity` at `price` in `market`, both sent unchanged, and
   // returns the new order's identifier. An error with `refused` set means the exchange answered
   // and did not place the order; any other error leaves the outcome unknown.

@@ -333,7 +333,13 @@ TEST(BittrexRenewal, UnansweredCancelIsLookedUpAndPlacedAgainOnceWhenItWasCarrie
   struct Case {
     const char* name;
     bool carriedOut;
-  } cases[] = {{"carried out, its reply lost", true}, {"not carried out", false}};
+    std::size_t lookups;
+  } cases[] = {
+      // Its age, then whether the cancel closed it.
+      {"carried out, its reply lost", true, 2},
+      // Its age, then twice whether the cancel closed it: a late cancel may still land.
+      {"not carried out", false, 3},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RenewalRig rig;
@@ -348,8 +354,7 @@ TEST(BittrexRenewal, UnansweredCancelIsLookedUpAndPlacedAgainOnceWhenItWasCarrie
     rig.passes = 6;
     ASSERT_TRUE(rig.Sell(1));
     EXPECT_THAT(rig.Cancels(), ElementsAre(old));
-    // Its age, then whether the cancel closed it.
-    EXPECT_EQ(rig.Lookups(old), 2u);
+    EXPECT_EQ(rig.Lookups(old), c.lookups);
     const auto open = rig.bittrex.OpenOrders();
     ASSERT_EQ(open.size(), 1u);
     if (c.carriedOut) {

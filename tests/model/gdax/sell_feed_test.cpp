@@ -565,6 +565,25 @@ TEST_F(GdaxSellTest, APeerThatKeepsClosingIsNotHammered) {
   EXPECT_EQ(sleeps[3] - sleeps[2], std::chrono::seconds(8));
 }
 
+TEST_F(GdaxSellTest, ConnectionsLostInARowAreToldOfAsOneOutage) {
+  // Three connections end at once; the fourth hears from the feed again before it ends too.
+  const std::string heartbeat =
+      R"({"type":"heartbeat","sequence":90,"last_trade_id":20,"product_id":"BTC-EUR",)"
+      R"("time":"2014-11-07T08:19:28.464459Z"})";
+  auto status = Sell({{{}, "close", 1001}, {{}, "close", 1011}, {{}, "drop"}, {{heartbeat}}});
+  ExpectRanThrough(status);
+  // Told: the first loss, the feed answering again, and the last loss, a new outage. The second
+  // and third losses are in the log only.
+  std::vector<std::string> told;
+  for (const std::string& message : rig.Notices("message")) {
+    if (!message.starts_with("Listening to")) told.push_back(message);
+  }
+  EXPECT_THAT(told, ElementsAre(HasSubstr("status 1001"),
+                                "GDAX's feed answers again, after 3 failures in 0 minutes",
+                                HasSubstr("status 1000")));
+  EXPECT_THAT(rig.log, HasSubstr("status 1011"));
+}
+
 TEST_F(GdaxSellTest, TheSandboxUsesTheSandboxForEveryCall) {
   const std::string buy = gdax.AddOrder("BTC-EUR", "buy", "5999.99", "0.5");
   auto status = Sell({{{Done(kUser, buy, "buy", "filled")}}}, true);

@@ -54,6 +54,7 @@ class Exchange final : public model::PollPart {
   std::vector<SentSell> sent;
   bool merges = true;
   std::map<std::string, model::SellMinimum> minimums;  // none for markets not listed
+  std::set<std::string> unread;  // markets whose executions FetchFills leaves out for now
   bool needsSide = false;
   std::vector<std::string> credentials;
   // The exchange's own work after each pass, when a test gives one.
@@ -113,6 +114,7 @@ class Exchange final : public model::PollPart {
     const auto found = bases.find(market);
     return found == bases.end() ? model::Currency::None : found->second;
   }
+  bool FillsCover(const std::string& market) const override { return !unread.contains(market); }
   model::SellMinimum Minimum(const std::string& market) override {
     const auto found = minimums.find(market);
     return found == minimums.end() ? model::SellMinimum{} : found->second;

@@ -261,6 +261,29 @@ TEST_F(PollLoopTest, SellThatStoodBeforeTheAttemptIsNoProof) {
   EXPECT_EQ(exchange.sent.size(), 2u);
 }
 
+TEST_F(PollLoopTest, LostSellIsTriedAgainOnlyOnceItsMarketsExecutionsWereRead) {
+  Start();
+  exchange.outcomes = {Outcome::LostAndExecuted};
+  exchange.fills.push_back(Fill("t1", "1", OrderSide::Buy, "btceur", 0.5, 7000));
+  // The history of btceur is read a part at a time and leaves it out for two passes.
+  exchange.unread.insert("btceur");
+  const auto hide = exchange.fills.size();
+  Pass();
+  auto held = std::vector<model::PolledFill>(exchange.fills.begin() + static_cast<std::ptrdiff_t>(hide),
+                                             exchange.fills.end());
+  exchange.fills.resize(hide);
+  Pass();
+  Pass();
+  EXPECT_EQ(exchange.sent.size(), 1u);
+  // Once read, the execution of the lost sell settles the debt.
+  exchange.unread.clear();
+  exchange.fills.insert(exchange.fills.end(), held.begin(), held.end());
+  Pass();
+  Pass();
+  EXPECT_EQ(exchange.sent.size(), 1u);
+  EXPECT_EQ(loop->OwedSells(), 0u);
+}
+
 TEST_F(PollLoopTest, OneStandingOrderSettlesOnlyOneOfTwoEqualDebts) {
   Start();
   exchange.outcomes = {Outcome::Lost, Outcome::Unanswered};
@@ -298,7 +321,7 @@ TEST_F(PollLoopTest, FailedPassStepsAreReportedAndTheNextPassCatchesUp) {
               ElementsAre("Fake - ERROR", "Fake - Open Sell",
                           "Fake - Done Buy (Reason: Filled 0.500000 qty)", "Fake - INFO"));
   EXPECT_THAT(notices.Messages().back(),
-              HasSubstr("Fake answers again, after 4 failed requests"));
+              HasSubstr("Fake answers again, after 4 failures"));
 }
 
 TEST_F(PollLoopTest, OutageIsToldOnceThenHourlyAndItsEndOnce) {
@@ -319,7 +342,7 @@ TEST_F(PollLoopTest, OutageIsToldOnceThenHourlyAndItsEndOnce) {
   EXPECT_THAT(notices.Titles(),
               ElementsAre("Fake - ERROR", "Fake - ERROR", "Fake - ERROR", "Fake - INFO"));
   EXPECT_THAT(notices.Messages().back(),
-              HasSubstr("Fake answers again, after 180 failed requests in 180 minutes"));
+              HasSubstr("Fake answers again, after 180 failures in 180 minutes"));
   // Every failure is in the log.
   std::size_t logged = 0;
   for (std::size_t at = log.find("history:"); at != std::string::npos;
