@@ -111,9 +111,12 @@ net::Result<Ticker> CurrentClient::Ticker(const std::string& symbol1, const std:
 net::Result<Order> CurrentClient::PlaceOrder(const std::string& symbol1,
                                              const std::string& symbol2, Side side, double amount,
                                              double price) {
-  if (AccountId.empty()) return net::Fail(std::string(kNoSubAccount));
+  lastClientOrderId_.clear();
+  // Nothing is sent, so nothing can have been placed: a refusal.
+  if (AccountId.empty()) return net::Refused(std::string(kNoSubAccount));
   auto id = ids_();
   if (!id) return net::Fail(std::move(id.error()));
+  lastClientOrderId_ = *id;
   net::json::Writer body;
   body.BeginObject()
       .Key("clientOrderId").String(*id)
@@ -191,14 +194,25 @@ net::Result<Orders> CurrentClient::ArchivePage(std::int64_t fromMs, int page) {
 }
 
 net::Result<std::optional<Order>> CurrentClient::OrderByClientId(const std::string& clientOrderId) {
+  return orderBy("clientOrderId", clientOrderId);
+}
+
+net::Result<std::optional<Order>> CurrentClient::OrderById(const std::string& orderId) {
+  return orderBy("orderId", orderId);
+}
+
+net::Result<std::optional<Order>> CurrentClient::orderBy(std::string_view member,
+                                                         const std::string& value) {
   net::json::Writer body;
-  body.BeginObject().Key("clientOrderId").String(clientOrderId).EndObject();
+  body.BeginObject().Key(member).String(value).EndObject();
   auto text = body.Take();
   if (!text) return net::Fail(std::move(text.error()));
   auto orders = call<Orders>(kPrivate, "get_my_orders", std::move(*text), DecodeCurrentOrders);
   if (!orders) return net::Fail(std::move(orders.error()));
   for (Order& order : *orders) {
-    if (order.ClientOrderId == clientOrderId) return std::optional<Order>(std::move(order));
+    if ((member == "orderId" ? order.Id : order.ClientOrderId) == value) {
+      return std::optional<Order>(std::move(order));
+    }
   }
   return std::optional<Order>();
 }

@@ -52,6 +52,7 @@ class CurrentClient final : public Api {
   net::Result<cexio::Ticker> Ticker(const std::string& symbol1,
                                     const std::string& symbol2) override;
   // Fails with kNoSubAccount, sending nothing, when the client has no sub-account.
+  // LastClientOrderId() names the order from then on, whatever the outcome.
   net::Result<Order> PlaceOrder(const std::string& symbol1, const std::string& symbol2, Side side,
                                 double amount, double price) override;
   net::Result<Orders> OpenOrdersAll() override;
@@ -67,6 +68,11 @@ class CurrentClient final : public Api {
   // The order the program placed with `clientOrderId`, open or closed; nothing when CEX.IO has
   // none: how a placement whose reply was lost is found out.
   net::Result<std::optional<Order>> OrderByClientId(const std::string& clientOrderId);
+  // The order with CEX.IO's `orderId`, open or closed; nothing when CEX.IO has none.
+  net::Result<std::optional<Order>> OrderById(const std::string& orderId);
+
+  // The clientOrderId of the latest order sent; "" before the first.
+  const std::string& LastClientOrderId() const { return lastClientOrderId_; }
 
   // The pair's "pricePrecision" from get_pairs_info.
   std::optional<int> PricePrecision(const std::string& symbol1,
@@ -78,12 +84,15 @@ class CurrentClient final : public Api {
   template <class T, class Decode>
   net::Result<T> call(std::string_view route, std::string_view action, std::string body,
                       Decode decode, bool once = false);
+  // The one order whose `member` ("orderId", "clientOrderId") is `value`.
+  net::Result<std::optional<Order>> orderBy(std::string_view member, const std::string& value);
   // The time in milliseconds since 1970.
   std::int64_t nowMs() const;
 
   std::unique_ptr<net::Pipeline> pipeline_;
   net::Clock& clock_;
   IdSource ids_;
+  std::string lastClientOrderId_;
 };
 
 }  // namespace cexio

@@ -52,7 +52,8 @@ net::Status ReadPair(simdjson::dom::element element, Pair& pair) {
   pair.Symbol2 = TextOf(object, "quote");
   for (const auto& [name, target] :
        {std::pair{"baseMin", &pair.MinLotSize}, std::pair{"baseMax", &pair.MaxLotSize},
-        std::pair{"baseLotSize", &pair.LotSize}, std::pair{"minPrice", &pair.MinPrice},
+        std::pair{"baseLotSize", &pair.LotSize}, std::pair{"quoteMin", &pair.MinValue},
+        std::pair{"minPrice", &pair.MinPrice},
         std::pair{"maxPrice", &pair.MaxPrice}}) {
     if (auto status = Quoted(object, name, *target); !status) return status;
   }
@@ -115,6 +116,12 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
   order.Symbol1 = TextOf(object, "currency1");
   order.Symbol2 = TextOf(object, "currency2");
   double executed = 0;
+  if (simdjson::dom::element created; object["serverCreateTimestamp"].get(created) ==
+                                      simdjson::SUCCESS) {
+    auto ms = decode::QuotedInt(created, "serverCreateTimestamp");
+    if (!ms) return net::Fail(std::move(ms.error()));
+    order.CreatedMs = *ms;
+  }
   if (auto status = Quoted(object, "price", order.Price); !status) return status;
   if (auto status = Quoted(object, "requestedAmountCcy1", order.Amount); !status) return status;
   if (auto status = Quoted(object, "executedAmountCcy1", executed); !status) return status;

@@ -33,7 +33,7 @@ net::Result<Ticker> DecodeCurrentTicker(std::string_view body, std::string_view 
 
 // get_my_orders: the orders under "data". Each order is read into the 2018 record: "orderId",
 // "clientOrderId", "side" in lower case, "price", "requestedAmountCcy1" as the amount, its part not
-// executed as pending and remains, "currency1" and "currency2", and the status as the archive
+// executed as pending and remains, "currency1" and "currency2", "serverCreateTimestamp", and the status as the archive
 // wrote it: "d" for FILLED, "cd" for a final order with an executed part, "c" for another final
 // order, "" for an open one.
 net::Result<Orders> DecodeCurrentOrders(std::string_view body);

@@ -131,6 +131,16 @@ bool FakeCurrentCexIo::Fill(const std::string& id, const std::string& amount) {
   return true;
 }
 
+bool FakeCurrentCexIo::Cancel(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.orderId == id; });
+  if (order == open_.end()) return false;
+  order->status = "CANCELLED";
+  archive_.insert(archive_.begin(), *order);
+  open_.erase(order);
+  return true;
+}
+
 void FakeCurrentCexIo::AddFilled(const std::string& pair, int count) {
   std::lock_guard lock(mutex_);
   const std::size_t hyphen = pair.find('-');
@@ -350,6 +360,9 @@ FakeResponse FakeCurrentCexIo::MyOrders(const Call& call) const {
       listed.push_back(&order);
     }
     if (archived) {
+      // CEX.IO sorts by when it took the order, newest first, whenever the order closed.
+      std::stable_sort(listed.begin(), listed.end(),
+                       [](const Order* a, const Order* b) { return a->created > b->created; });
       const std::size_t size =
           call.Has("pageSize") ? static_cast<std::size_t>(Integer(call.Value("pageSize"))) : 1000;
       const std::size_t first = static_cast<std::size_t>(Integer(call.Value("pageNumber"))) * size;

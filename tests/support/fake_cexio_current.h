@@ -10,7 +10,7 @@
 // The small exchange behind it: pairs, tickers and books that a test sets; open orders that
 // do_my_new_order adds (for a sub-account only, as CEX.IO takes API orders) and
 // do_cancel_my_order closes; Fill() executes them. get_my_orders lists the open orders, the
-// archive (orders in a final status, newest first, a page at a time, from a required start
+// archive (orders in a final status, the latest taken first, a page at a time, from a required start
 // within 365 days), or the one order an orderId or clientOrderId names. Scripting is ScriptedFake's,
 // by the action's name ("do_my_new_order").
 #pragma once
@@ -90,6 +90,9 @@ class FakeCurrentCexIo : public ScriptedFakeOf<FakeCurrentCexIoCall> {
   // Executes `amount` of the open order `id` (all of it when empty); an order executed in full
   // goes to the archive as FILLED. False when there is no such open order.
   bool Fill(const std::string& id, const std::string& amount = "");
+  // Cancels the open order `id` as the user would on the website, with what was executed of it
+  // kept. False when there is no such open order.
+  bool Cancel(const std::string& id);
   // Puts `count` orders executed in full on the pair into the archive, older than every other.
   void AddFilled(const std::string& pair, int count);
 

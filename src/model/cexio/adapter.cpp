@@ -192,8 +192,8 @@ net::Status CexIo::Buy(const Client& client, const std::string& market, Book& bo
 
 // CEX.IO has no sandbox: `sandbox` is not used.
 net::Status CexIo::Sell(double multiplier, const Markets& hold, std::int64_t level, bool) {
-  CexIoSellPart part(services_);
-  return RunPollingSell(services_, part, multiplier, hold, level);
+  const std::unique_ptr<PollPart> part = MakeCexIoSellPart(services_);
+  return RunPollingSell(services_, *part, multiplier, hold, level);
 }
 
 }  // namespace model

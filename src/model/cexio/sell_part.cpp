@@ -7,6 +7,7 @@
 #include "cexio/endpoint.h"
 #include "model/cexio/adapter.h"
 #include "model/cexio/archive_walk.h"
+#include "model/cexio/sell_part_current.h"
 #include "model/sell/poll_report.h"
 #include "model/currency.h"
 #include "pricing/decimal.h"
@@ -33,26 +34,16 @@ double ExecutedAmount(const cexio::Order& order) {
 
 }  // namespace
 
+std::unique_ptr<PollPart> MakeCexIoSellPart(const Services& services) {
+  if (services.api == net::ApiGeneration::v2018) return std::make_unique<CexIoSellPart>(services);
+  return std::make_unique<CexIoCurrentSellPart>(services);
+}
+
 CexIoSellPart::CexIoSellPart(const Services& services) : services_(services) {}
 
 CexIoSellPart::~CexIoSellPart() = default;
 
-namespace {
-
-// The loop reads the archive of the 2018 protocol (archive_walk.h), which today's client does not
-// speak: under today's protocols it says so on every pass instead of sending requests that cannot
-// be answered.
-constexpr char kOnly2018[] =
-    "CEX.IO's sell loop speaks only the 2018 protocol yet; start it with DIPHARVESTER_API=2018";
-
-bool Speaks2018(const Services& services) {
-  return services.api == net::ApiGeneration::v2018;
-}
-
-}  // namespace
-
 std::vector<std::string> CexIoSellPart::CredentialNames() const {
-  if (!Speaks2018(services_)) return {};
   return {"API key", "API secret", "CEX.IO username"};
 }
 
@@ -60,7 +51,6 @@ void CexIoSellPart::SetCredentials(const std::vector<std::string>& answers) {
   const auto answer = [&](std::size_t i) {
     return i < answers.size() ? answers[i] : std::string();
   };
-  if (!Speaks2018(services_)) return;
   net::Clock& clock = ClockOf(services_);
   client_ = std::make_unique<cexio::Client>(services_.endpoints[cexio::kRestEndpoint], answer(0),
                                             answer(1), answer(2), services_.http, clock);
@@ -69,7 +59,6 @@ void CexIoSellPart::SetCredentials(const std::vector<std::string>& answers) {
 }
 
 net::Result<std::vector<PolledOrder>> CexIoSellPart::FetchOpen() {
-  if (!client_) return net::Fail(kOnly2018);
   auto open = client_->OpenOrdersAll();
   if (!open) return net::Fail(std::move(open.error()));
   std::vector<PolledOrder> orders;
@@ -85,7 +74,6 @@ net::Result<std::vector<PolledOrder>> CexIoSellPart::FetchOpen() {
 }
 
 net::Result<std::vector<bool>> CexIoSellPart::WereExecuted(const std::vector<PolledOrder>& gone) {
-  if (!walk_) return net::Fail(kOnly2018);
   // An order found executed in its pair's archive was executed; one that is not there, or is
   // there as cancelled with nothing executed, was cancelled. The pairs read here are not asked
   // again for this pass's fills.
@@ -103,7 +91,6 @@ net::Result<std::vector<bool>> CexIoSellPart::WereExecuted(const std::vector<Pol
 }
 
 net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
-  if (!walk_) return net::Fail(kOnly2018);
   // Orders cancelled after a part of them was executed count too: a buy that the ladder
   // cancelled while it was half filled still owes a sell for that half.
   cexio::Orders archive;
@@ -140,7 +127,6 @@ net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
 
 net::Result<std::string> CexIoSellPart::PlaceSell(const std::string& market, double quantity,
                                                   double price) {
-  if (!client_) return net::Fail(kOnly2018);
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
   sent_.insert(market);
