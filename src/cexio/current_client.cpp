@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::string_view kPublic = "rest-public/";
 constexpr std::string_view kPrivate = "rest/";
-// The archive's longest window, and its page.
-constexpr std::int64_t kYearMs = 365LL * 24 * 60 * 60 * 1000;
+// The archive's longest window (365 days) less a day, so that CEX.IO's clock running ahead of
+// this machine's cannot make it too long; and its page.
+constexpr std::int64_t kLongestWindowMs = 364LL * 24 * 60 * 60 * 1000;
 constexpr std::size_t kPageSize = 1000;
 // A bound on one archive reading, so that a server that pages forever cannot hold the loop.
 constexpr int kMostPages = 100;
@@ -157,7 +158,7 @@ net::Result<Orders> CurrentClient::OpenOrders(const std::string& symbol1,
 
 net::Result<Orders> CurrentClient::FilledOrders(const std::string& symbol1,
                                                 const std::string& symbol2) {
-  const std::int64_t from = nowMs() - kYearMs;
+  const std::int64_t from = nowMs() - kLongestWindowMs;
   Orders filled;
   for (int page = 0; page < kMostPages; ++page) {
     net::json::Writer body;

@@ -57,7 +57,8 @@ class CurrentClient final : public Api {
                                 double amount, double price) override;
   net::Result<Orders> OpenOrdersAll() override;
   net::Result<Orders> OpenOrders(const std::string& symbol1, const std::string& symbol2) override;
-  // Reads the archive page by page (1000 orders a page) until a page is not full.
+  // Reads the archive of the orders taken in the last 364 days page by page (1000 orders a page)
+  // until a page is not full.
   net::Result<Orders> FilledOrders(const std::string& symbol1,
                                    const std::string& symbol2) override;
   net::Status CancelOrder(const std::string& id) override;

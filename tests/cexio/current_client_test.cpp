@@ -236,6 +236,8 @@ TEST_F(CurrentCexIoClientTest, ReadsTheFilledOrdersPageByPageWithinAYear) {
   ASSERT_TRUE(client_.CancelOrder(cancelled).has_value());
   const std::string filled = fake_.AddOpenOrder("BTC-EUR", "BUY", "6100.0", "1.00000000");
   ASSERT_TRUE(fake_.Fill(filled));
+  // CEX.IO's clock a little ahead of ours must not make the window longer than its year.
+  fake_.SetTime(testsupport::kCurrentCexIoTimeMs + 10'000);
   const auto orders = client_.FilledOrders("BTC", "EUR");
   ASSERT_TRUE(orders.has_value()) << orders.error().message;
   ASSERT_EQ(orders->size(), 1002u);
