@@ -45,4 +45,11 @@ if(TARGET dipharvester-sim)
       --exchange Bitstamp --case commands)
   set_tests_properties(endtoend.Bitstamp.commands.current PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 300 COST 100 ENVIRONMENT DIPHARVESTER_API=current)
+  # CEX.IO's commands once more under today's protocol (Spot Trading, orders for a sub-account).
+  add_test(NAME endtoend.CEX.IO.commands.current
+    COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
+      --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
+      --exchange CEX.IO --case commands)
+  set_tests_properties(endtoend.CEX.IO.commands.current PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 300 COST 100 ENVIRONMENT DIPHARVESTER_API=current)
 endif()
