@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 
@@ -69,6 +70,19 @@ std::string FakeCurrentCexIo::BaseUrl() const {
 void FakeCurrentCexIo::SetTime(std::int64_t ms) {
   std::lock_guard lock(mutex_);
   now_ = ms;
+  machineClock_ = false;
+}
+
+void FakeCurrentCexIo::FollowTheMachineClock() {
+  std::lock_guard lock(mutex_);
+  machineClock_ = true;
+}
+
+std::int64_t FakeCurrentCexIo::Now() const {
+  if (!machineClock_) return now_;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 void FakeCurrentCexIo::SetPairs(std::vector<std::string> rows) {
@@ -99,7 +113,7 @@ std::string FakeCurrentCexIo::AddOpenOrder(const std::string& pair, const std::s
   order.side = side;
   order.price = std::move(price);
   order.requested = std::move(amount);
-  order.created = now_;
+  order.created = Now();
   open_.push_back(order);
   return order.orderId;
 }
@@ -157,7 +171,7 @@ void FakeCurrentCexIo::AddFilled(const std::string& pair, int count) {
     order.executed = "0.01000000";
     order.status = "FILLED";
     // Older than every order already there, a second apart.
-    order.created = (archive_.empty() ? now_ : archive_.back().created) - 1000;
+    order.created = (archive_.empty() ? Now() : archive_.back().created) - 1000;
     archive_.push_back(order);
   }
 }
@@ -222,7 +236,7 @@ std::string FakeCurrentCexIo::Check(const FakeRequest& request, const Call& call
     const std::string signature = request.Header("X-AGGR-SIGNATURE");
     if (key != credentials_.key) return "Authorization Failed: key";
     if (!Digits(timestamp) || timestamp.size() > 12) return "Authorization Failed: timestamp";
-    if (std::llabs(Integer(timestamp) * 1000 - now_) > 30'000) {
+    if (std::llabs(Integer(timestamp) * 1000 - Now()) > 30'000) {
       return "Authorization Failed: timestamp out of window";
     }
     if (signature != Base64HmacSha256(credentials_.secret, call.path + timestamp + call.body)) {
@@ -244,7 +258,7 @@ std::string FakeCurrentCexIo::Check(const FakeRequest& request, const Call& call
         !missing.empty()) {
       return missing;
     }
-    if (std::llabs(Integer(call.Value("timestamp")) - now_) > 30'000) {
+    if (std::llabs(Integer(call.Value("timestamp")) - Now()) > 30'000) {
       return "Bad Request: timestamp";
     }
     // Amounts and prices are strings in the request, as CEX.IO's own client sends them.
@@ -266,7 +280,7 @@ std::string FakeCurrentCexIo::Check(const FakeRequest& request, const Call& call
     if (!call.Has("serverCreateTimestampFrom")) {
       return "Bad Request: serverCreateTimestampFrom is missing";
     }
-    if (now_ - Integer(call.Value("serverCreateTimestampFrom")) > kYearMs) {
+    if (Now() - Integer(call.Value("serverCreateTimestampFrom")) > kYearMs) {
       return "Bad Request: the window is longer than 365 days";
     }
     if (call.Has("pageSize") && Integer(call.Value("pageSize")) > 1000) {
@@ -322,7 +336,7 @@ FakeResponse FakeCurrentCexIo::NewOrder(const Call& call) {
   order.side = call.Value("side");
   order.price = call.Value("price");
   order.requested = call.Value("amountCcy1");
-  order.created = now_;
+  order.created = Now();
   open_.push_back(order);
   return FakeResponse::Json(Ok(OrderJson(order)));
 }

@@ -74,6 +74,9 @@ class FakeCurrentCexIo : public ScriptedFakeOf<FakeCurrentCexIoCall> {
   std::string BaseUrl() const;
   // The server's time, against which timestamps are checked, and when orders are made.
   void SetTime(std::int64_t ms);
+  // From now on the server's time is the machine's, for a client on the system clock (the real
+  // program).
+  void FollowTheMachineClock();
 
   // --- The exchange ---
   // The get_pairs_info rows, as JSON objects (a default list of BTC-EUR and ETH-EUR at first).
@@ -109,9 +112,12 @@ class FakeCurrentCexIo : public ScriptedFakeOf<FakeCurrentCexIoCall> {
   FakeResponse CancelOrder(const Call& call);
   FakeResponse MyOrders(const Call& call) const;
   std::string OrderJson(const Order& order) const;
+  // The server's time in milliseconds: now_, or the machine's.
+  std::int64_t Now() const;
 
   Credentials credentials_;
   std::int64_t now_ = kCurrentCexIoTimeMs;
+  bool machineClock_ = false;
   std::vector<std::string> pairs_;
   std::map<std::string, std::pair<std::string, std::string>> tickers_;
   std::map<std::string, std::string> books_;
