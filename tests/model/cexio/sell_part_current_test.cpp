@@ -230,6 +230,28 @@ TEST_F(CexIoCurrentSellTest, RejectedSellIsReportedAndPlacedAgainLater) {
   EXPECT_THAT(CallsWith("get_my_orders", "clientOrderId"), IsEmpty());
 }
 
+// CEX.IO answers nothing for two hours, while a buy is placed and filled between two passes, never
+// seen open: the failed readings keep the window where the last good one left it, so the first
+// reading after the outage still reaches back to the buy.
+TEST_F(CexIoCurrentSellTest, ABuyFilledDuringALongOutageIsSoldOnceItEnds) {
+  std::string buy;
+  before[2] = [&] {
+    buy = OpenBuy("BTC-EUR", "7000.0", "0.50000000");
+    cex.Fill(buy);
+    cex.Override("get_my_orders", FakeCurrentCexIo::HtmlPage(502));
+  };
+  before[3] = [&] {
+    clock.Advance(std::chrono::hours(2));
+    cex.SetTime(Ms(clock.Now()));
+  };
+  before[4] = [&] { cex.ClearOverrides(); };
+  passes = 5;
+  ASSERT_TRUE(Sell(1));
+  EXPECT_THAT(Sells(), ElementsAre(Sent{"BTC-EUR", "0.5", "7350"}));
+  EXPECT_THAT(log, HasSubstr("502"));
+  EXPECT_THAT(Lines(), Contains(HasSubstr("[FILLED...] {\"id\":\"" + buy)));
+}
+
 // BTC-EUR's least order is 0.0001 BTC and 10 EUR in the fake's list of pairs.
 TEST_F(CexIoCurrentSellTest, SellsBelowThePairsLeastOrderWaitForMoreAtTheirPrice) {
   const std::string first = OpenBuy("BTC-EUR", "7000.0", "0.00100000");
