@@ -45,11 +45,19 @@ if(TARGET dipharvester-sim)
       --exchange Bitstamp --case commands)
   set_tests_properties(endtoend.Bitstamp.commands.current PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 300 COST 100 ENVIRONMENT DIPHARVESTER_API=current)
-  # CEX.IO's commands once more under today's protocol (Spot Trading, orders for a sub-account).
-  add_test(NAME endtoend.CEX.IO.commands.current
-    COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
-      --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
-      --exchange CEX.IO --case commands)
-  set_tests_properties(endtoend.CEX.IO.commands.current PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 300 COST 100 ENVIRONMENT DIPHARVESTER_API=current)
+  # CEX.IO's runs once more under today's protocol (Spot Trading, orders for a sub-account).
+  foreach(case ${endtoend_cases})
+    set(test endtoend.CEX.IO.${case}.current)
+    add_test(NAME ${test}
+      COMMAND ${endtoend_python} ${endtoend_dir}/strategy_test.py
+        --sim $<TARGET_FILE:dipharvester-sim> --bot $<TARGET_FILE:dipharvester>
+        --exchange CEX.IO --case ${case})
+    set_tests_properties(${test} PROPERTIES
+      SKIP_RETURN_CODE 77 TIMEOUT 300 ENVIRONMENT DIPHARVESTER_API=current)
+    if(case STREQUAL "faults")
+      set_tests_properties(${test} PROPERTIES COST 1000)
+    else()
+      set_tests_properties(${test} PROPERTIES COST 100)
+    endif()
+  endforeach()
 endif()
