@@ -23,6 +23,7 @@ class Relay:
         parts = urllib.parse.urlsplit(upstream)
         self._upstream = (parts.hostname, parts.port)
         self._paths = []  # every request's path, in order
+        self._bodies = []  # and its body as text ("" when none)
         self._cond = threading.Condition()
         relay = self
 
@@ -46,7 +47,7 @@ class Relay:
                     return
                 finally:
                     upstream.close()
-                    relay._count(self.path)
+                    relay._count(self.path, (body or b"").decode("utf-8", "replace"))
                 self.send_response(reply.status, reply.reason)
                 for name, value in reply.getheaders():
                     if name.lower() not in _SKIPPED:
@@ -72,19 +73,27 @@ class Relay:
         self._server.server_close()
         return False
 
-    def _count(self, path):
+    def _count(self, path, body):
         with self._cond:
             self._paths.append(path)
+            self._bodies.append(body)
             self._cond.notify_all()
 
-    def count(self, predicate):
-        """How many requests so far had a path for which `predicate` holds."""
-        with self._cond:
-            return sum(1 for path in self._paths if predicate(path))
+    def _matching(self, predicate, with_body):
+        pairs = zip(self._paths, self._bodies)
+        if with_body:
+            return sum(1 for path, body in pairs if predicate(path, body))
+        return sum(1 for path, _ in pairs if predicate(path))
 
-    def wait_count(self, predicate, count, timeout):
-        """True once `count` requests had a path for which `predicate` holds; False when
-        `timeout` seconds pass first."""
+    def count(self, predicate, with_body=False):
+        """How many requests so far had a path (and with `with_body`, a body: predicate(path,
+        body)) for which `predicate` holds."""
+        with self._cond:
+            return self._matching(predicate, with_body)
+
+    def wait_count(self, predicate, count, timeout, with_body=False):
+        """True once `count` requests had a path (and body) for which `predicate` holds; False
+        when `timeout` seconds pass first."""
         with self._cond:
             return self._cond.wait_for(
-                lambda: sum(1 for path in self._paths if predicate(path)) >= count, timeout)
+                lambda: self._matching(predicate, with_body) >= count, timeout)

@@ -106,6 +106,10 @@ net::Result<Orders> Client::OpenOrders(const std::string& symbol1, const std::st
   return post(PairPath("open_orders", symbol1, symbol2), {}, DecodeOrders);
 }
 
+net::Result<Orders> Client::FilledOrders(const std::string& symbol1, const std::string& symbol2) {
+  return ArchivedOrders(symbol1, symbol2, ArchiveStatus::Done);
+}
+
 net::Result<Orders> Client::ArchivedOrders(const std::string& symbol1, const std::string& symbol2,
                                            ArchiveStatus status) {
   return ArchivedOrders(symbol1, symbol2, ArchiveQuery{status, std::nullopt});
@@ -145,6 +149,10 @@ net::Status Client::CancelOrder(const std::string& id) {
   auto body = post("cancel_order/", Form{{"id", id}}, AnyBody, true);
   if (!body) return net::Fail(std::move(body.error()));
   return {};
+}
+
+std::optional<int> Client::PricePrecision(const std::string&, const std::string&) {
+  return std::nullopt;
 }
 
 }  // namespace cexio

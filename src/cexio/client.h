@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cexio/api.h"
 #include "cexio/book.h"
 #include "cexio/limits.h"
 #include "cexio/order.h"
@@ -40,7 +41,7 @@ struct ArchiveQuery {
   std::optional<std::int64_t> lastTradeFrom;
 };
 
-class Client {
+class Client final : public Api {
  public:
   // A client of the API at `url` (whose path is /api/). `clock` gives the nonces (nanoseconds
   // since 1970, strictly increasing) and the archive's date window, and must outlive the client.
@@ -53,22 +54,25 @@ class Client {
   std::string UserName;
 
   // Every pair that CEX.IO trades, with its order limits, in CEX.IO's order.
-  net::Result<std::vector<Pair>> CurrencyLimits();
+  net::Result<std::vector<Pair>> CurrencyLimits() override;
   // The pair's order book.
   net::Result<cexio::OrderBook> OrderBook(const std::string& symbol1, const std::string& symbol2);
   // One side of the pair's order book; the other side is not read.
   net::Result<std::vector<BookEntry>> OrderBookSide(const std::string& symbol1,
-                                                    const std::string& symbol2, BookSide side);
+                                                    const std::string& symbol2, BookSide side) override;
   // The pair's ticker.
-  net::Result<cexio::Ticker> Ticker(const std::string& symbol1, const std::string& symbol2);
+  net::Result<cexio::Ticker> Ticker(const std::string& symbol1,
+                                    const std::string& symbol2) override;
   // Places a limit order; returns the order as the exchange recorded it. Order requests (the
   // placing and the cancel) are sent at most once: a lost reply is an error.
   net::Result<Order> PlaceOrder(const std::string& symbol1, const std::string& symbol2, Side side,
-                                double amount, double price);
+                                double amount, double price) override;
   // The user's open orders of every pair.
-  net::Result<Orders> OpenOrdersAll();
+  net::Result<Orders> OpenOrdersAll() override;
   // The user's open orders of one pair.
-  net::Result<Orders> OpenOrders(const std::string& symbol1, const std::string& symbol2);
+  net::Result<Orders> OpenOrders(const std::string& symbol1, const std::string& symbol2) override;
+  // ArchivedOrders of the pair with the status Done.
+  net::Result<Orders> FilledOrders(const std::string& symbol1, const std::string& symbol2) override;
   // The user's orders of one pair over the last twelve months that were closed as `status`
   // says: executed in full (the default), or cancelled after a part of them was executed.
   net::Result<Orders> ArchivedOrders(const std::string& symbol1, const std::string& symbol2,
@@ -82,7 +86,10 @@ class Client {
   net::Result<Orders> ArchivedOrdersAll(std::initializer_list<ArchiveStatus> statuses = {
                                             ArchiveStatus::Done});
   // Cancels the order; fails only on a transport error or an error reply.
-  net::Status CancelOrder(const std::string& id);
+  net::Status CancelOrder(const std::string& id) override;
+  // The 2018 protocol lists no precision: always nothing.
+  std::optional<int> PricePrecision(const std::string& symbol1,
+                                    const std::string& symbol2) override;
 
  private:
   // GETs the API path and decodes the reply with `decode` after the error-reply check.

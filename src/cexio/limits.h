@@ -17,6 +17,12 @@ struct Pair {
   double MinPrice = 0;    // "minPrice", a decimal inside a string
   std::string Symbol1;    // "symbol1", the base currency
   std::string Symbol2;    // "symbol2", the quote currency
+  // Only in today's "get_pairs_info": "baseLotSize", the step of an amount (0 when unknown), and
+  // "pricePrecision", the decimal places of a price (-1 when unknown), and "quoteMin", the least
+  // value of an order in symbol2 (0 when unknown).
+  double LotSize = 0;
+  int PricePrecision = -1;
+  double MinValue = 0;
 };
 
 // The whole reply: {"e": ..., "ok": "ok", "data": {"pairs": [...]}}.

@@ -36,6 +36,12 @@ struct Order {
   std::string LastTxTime;
   std::string Symbol1;  // "symbol1", the base currency ("BTC")
   std::string Symbol2;  // "symbol2", the quote currency
+  // Only in today's replies: "clientOrderId", the id the program gave the order ("" when
+  // unknown).
+  std::string ClientOrderId;
+  // Only in today's replies: "serverCreateTimestamp", when CEX.IO took the order, in milliseconds
+  // since 1970 (a decimal inside a string); 0 when unknown.
+  std::int64_t CreatedMs = 0;
 
   // NewSide(Type).
   cexio::Side Side() const { return NewSide(Type); }

@@ -50,9 +50,9 @@ ExchangeInfo CexIoInfo(const net::Endpoints& e) {
 }
 
 // What a row shows of its generation: nothing under the 2018 protocols, whose table stays as it
-// always was; under today's, the generation its client speaks. Bitstamp and GDAX (as Coinbase
-// Exchange) have clients of today's protocol; Bittrex is closed and keeps its 2018 one for the
-// simulator.
+// always was; under today's, the generation its client speaks. Bitstamp, CEX.IO and GDAX (as
+// Coinbase Exchange) have clients of today's protocols; Bittrex is closed and keeps its 2018 one for
+// the simulator.
 std::string Shown(const Services& services, bool hasTodaysClient) {
   if (services.api == net::ApiGeneration::v2018) return "";
   return std::string(
@@ -87,7 +87,7 @@ Exchanges NewExchanges(const Services& services) {
       std::make_unique<Bittrex>(with(BittrexInfo(e), Shown(services, false)), services));
   table.push_back(
       std::make_unique<Bitstamp>(with(BitstampInfo(e), Shown(services, true)), services));
-  table.push_back(std::make_unique<CexIo>(with(CexIoInfo(e), Shown(services, false)), services));
+  table.push_back(std::make_unique<CexIo>(with(CexIoInfo(e), Shown(services, true)), services));
   return table;
 }
 

@@ -88,9 +88,18 @@ void Endpoints::Set(const Endpoint& endpoint, std::string address) {
   addresses_.insert_or_assign(endpoint.variable, std::move(address));
 }
 
-Endpoints DefaultEndpoints(std::span<const Endpoint> endpoints) {
+const char* PublicAddress(const Endpoint& endpoint, ApiGeneration generation) {
+  if (generation == ApiGeneration::v2018 && endpoint.address2018 != nullptr) {
+    return endpoint.address2018;
+  }
+  return endpoint.address;
+}
+
+Endpoints DefaultEndpoints(std::span<const Endpoint> endpoints, ApiGeneration generation) {
   Endpoints defaults;
-  for (const Endpoint& endpoint : endpoints) defaults.Set(endpoint, endpoint.address);
+  for (const Endpoint& endpoint : endpoints) {
+    defaults.Set(endpoint, PublicAddress(endpoint, generation));
+  }
   return defaults;
 }
 
@@ -124,10 +133,14 @@ Result<Settings> ReadSettings(const Getenv& getenv, std::span<const Endpoint> en
     const char* value = getenv(name);
     return value == nullptr ? std::string{} : std::string(value);
   };
+  // The generation comes first: it decides the public addresses of services that moved.
+  const auto api = ReadApiGeneration(lookup(kApiVariable));
+  if (!api) return Fail(std::string(kApiVariable) + " is invalid: " + api.error().message);
+  settings.api = *api;
   for (const Endpoint& endpoint : endpoints) {
     std::string value = lookup(endpoint.variable);
     if (value.empty()) {
-      settings.endpoints.Set(endpoint, endpoint.address);
+      settings.endpoints.Set(endpoint, PublicAddress(endpoint, settings.api));
       continue;
     }
     const Status valid = endpoint.websocket ? CheckAddress(value, "wss", "ws")
@@ -143,9 +156,6 @@ Result<Settings> ReadSettings(const Getenv& getenv, std::span<const Endpoint> en
     if (!seconds) return Fail("DIPHARVESTER_POLL_SECONDS is invalid: " + seconds.error().message);
     settings.pollPeriod = *seconds;
   }
-  const auto api = ReadApiGeneration(lookup(kApiVariable));
-  if (!api) return Fail(std::string(kApiVariable) + " is invalid: " + api.error().message);
-  settings.api = *api;
   return settings;
 }
 

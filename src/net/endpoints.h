@@ -24,6 +24,9 @@ struct Endpoint {
   const char* variable;    // "DIPHARVESTER_BITSTAMP_REST"
   const char* address;     // "https://www.bitstamp.net/api/v2"
   bool websocket = false;  // wss:// (ws:// on loopback) rather than https:// (http:// on loopback)
+  // The public default under the 2018 protocols, for a service that moved since; null when it is
+  // `address` under both. The one variable replaces either.
+  const char* address2018 = nullptr;
 };
 
 // The addresses in effect, by endpoint. One that was never set reads as empty.
@@ -36,8 +39,13 @@ class Endpoints {
   std::map<std::string, std::string, std::less<>> addresses_;
 };
 
-// The public addresses of `endpoints`.
-Endpoints DefaultEndpoints(std::span<const Endpoint> endpoints);
+// The public addresses of `endpoints` under the generation's protocols (those of 2018 unless
+// told, as for services made by hand).
+Endpoints DefaultEndpoints(std::span<const Endpoint> endpoints,
+                           ApiGeneration generation = ApiGeneration::v2018);
+
+// The endpoint's public address under the generation's protocols.
+const char* PublicAddress(const Endpoint& endpoint, ApiGeneration generation);
 
 // What the environment decides: addresses, extra trusted CAs, the polling period and the
 // generation of the exchanges' protocols.
@@ -51,7 +59,8 @@ struct Settings {
 // Looks up one environment variable by name; null when it is not set (like std::getenv).
 using Getenv = std::function<const char*(const char* name)>;
 
-// The settings: the public addresses of `endpoints`, each replaced by its variable when set (an
+// The settings: the public addresses of `endpoints` under the generation DIPHARVESTER_API names,
+// each replaced by its variable when set (an
 // empty variable counts as unset), and the other DIPHARVESTER_... variables. Fails, naming the
 // variable, on a malformed address, on a plain http:// or ws:// address whose host is not a
 // loopback one, on a polling period that is not a positive number of seconds, and on a

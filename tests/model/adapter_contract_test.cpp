@@ -13,6 +13,7 @@
 #include "model/bitstamp/current_rig.h"
 #include "model/bitstamp/rig.h"
 #include "model/bittrex/rig.h"
+#include "model/cexio/current_rig.h"
 #include "model/cexio/rig.h"
 #include "model/gdax/rig.h"
 
@@ -29,7 +30,8 @@ class AdapterContract : public RigTest<Rig> {
   Rig& rig() { return this->rig_; }
 };
 
-using Rigs = ::testing::Types<BitstampRig, BitstampCurrentRig, CexIoRig, BittrexRig, GdaxRig>;
+using Rigs = ::testing::Types<BitstampRig, BitstampCurrentRig, CexIoRig, CexIoCurrentRig,
+                              BittrexRig, GdaxRig>;
 
 class RigNames {
  public:
@@ -38,6 +40,7 @@ class RigNames {
     if (std::is_same_v<Rig, BitstampRig>) return "Bitstamp";
     if (std::is_same_v<Rig, BitstampCurrentRig>) return "BitstampCurrent";
     if (std::is_same_v<Rig, CexIoRig>) return "CexIo";
+    if (std::is_same_v<Rig, CexIoCurrentRig>) return "CexIoCurrent";
     if (std::is_same_v<Rig, BittrexRig>) return "Bittrex";
     return "Gdax";
   }
@@ -261,7 +264,8 @@ TYPED_TEST(AdapterContract, BuyStopsWhenTheOpenOrdersCannotBeRead) {
 template <class Rig>
 class RecordReplyContract : public AdapterContract<Rig> {};
 
-using RecordReplyRigs = ::testing::Types<BitstampRig, BitstampCurrentRig, CexIoRig>;
+using RecordReplyRigs =
+    ::testing::Types<BitstampRig, BitstampCurrentRig, CexIoRig, CexIoCurrentRig>;
 TYPED_TEST_SUITE(RecordReplyContract, RecordReplyRigs, RigNames);
 
 TYPED_TEST(RecordReplyContract, BuyStopsAtAPlacementWhoseReplyIsNoJson) {

@@ -86,7 +86,7 @@ TEST_F(ExchangeTable, ShowsTheGenerationEachExchangeSpeaksOnlyUnderTodaysProtoco
     std::vector<std::string> shown;  // in table order: GDAX, Bittrex, Bitstamp, CexIo
   } cases[] = {
       {net::ApiGeneration::v2018, {"", "", "", ""}},
-      {net::ApiGeneration::current, {"current", "2018", "current", "2018"}},
+      {net::ApiGeneration::current, {"current", "2018", "current", "current"}},
   };
   for (const auto& c : cases) {
     services.api = c.chosen;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "cexio/endpoint.h"
 #include "model/endpoints.h"
 
 namespace {
@@ -37,7 +38,7 @@ const struct Address {
      "http://127.0.0.1:1005/api/v1.1"},
     {"DIPHARVESTER_BITSTAMP_REST", "https://www.bitstamp.net/api/v2",
      "https://bitstamp.example.net:8443/api/v2"},
-    {"DIPHARVESTER_CEXIO_REST", "https://cex.io/api/", "http://127.1.2.3:1007/api/"},
+    {"DIPHARVESTER_CEXIO_REST", "https://trade.cex.io/api/spot/", "http://127.1.2.3:1007/api/"},
     {"DIPHARVESTER_PUSHOVER_API", "https://api.pushover.net/1", "http://127.0.0.1:1008/1"},
 };
 
@@ -98,6 +99,30 @@ TEST(ReadSettings, ChoosesTheProtocolsGeneration) {
     ASSERT_TRUE(settings.has_value()) << settings.error().message;
     EXPECT_EQ(settings->api, c.api) << (c.value == nullptr ? "unset" : c.value);
   }
+}
+
+TEST(ReadSettings, GivesTheOldPublicAddressOfAMovedServiceUnderThe2018Protocols) {
+  // CEX.IO's API of today moved; the others kept their addresses.
+  FakeEnvironment env;
+  env.variables = {{"DIPHARVESTER_API", "2018"}};
+  const auto settings = net::ReadSettings(env.Getenv(), model::AllEndpoints());
+  ASSERT_TRUE(settings.has_value()) << settings.error().message;
+  for (const Address& a : kAddresses) {
+    const std::string want = std::string(a.variable) == "DIPHARVESTER_CEXIO_REST"
+                                 ? "https://cex.io/api/"
+                                 : a.publicValue;
+    EXPECT_EQ(InEffect(settings->endpoints, a.variable), want) << a.variable;
+  }
+  // The one variable names the base under either generation.
+  env.variables.emplace("DIPHARVESTER_CEXIO_REST", "http://127.1.2.3:1007/api/");
+  const auto set = net::ReadSettings(env.Getenv(), model::AllEndpoints());
+  ASSERT_TRUE(set.has_value()) << set.error().message;
+  EXPECT_EQ(InEffect(set->endpoints, "DIPHARVESTER_CEXIO_REST"), "http://127.1.2.3:1007/api/");
+  EXPECT_EQ(net::DefaultEndpoints(model::AllEndpoints())[cexio::kRestEndpoint],
+            "https://cex.io/api/");
+  EXPECT_EQ(net::DefaultEndpoints(model::AllEndpoints(),
+                                  net::ApiGeneration::current)[cexio::kRestEndpoint],
+            "https://trade.cex.io/api/spot/");
 }
 
 TEST(ReadSettings, RefusesBadValuesNamingTheVariable) {

@@ -144,7 +144,10 @@ TEST(Program, ShowsTheGenerationOfEachExchangeUnderTodaysProtocols) {
     EXPECT_NE(r.out.find(R"("country":"Luxembourg","api":"current"})"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(R"("country":"USA","api":"current"},{"name":"Bittrex")"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find(R"("country":"United Kingdom","api":"2018"}])"), std::string::npos)
+    EXPECT_NE(r.out.find(R"("country":"United Kingdom","api":"current"}])"), std::string::npos)
+        << r.out;
+    // CEX.IO's API of today has its own address.
+    EXPECT_NE(r.out.find(R"("rest":{"uri":"https://trade.cex.io/api/spot/"})"), std::string::npos)
         << r.out;
   }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "support/build_paths.h"
@@ -17,6 +18,7 @@
 #include "support/fake_bitstamp.h"
 #include "support/fake_bittrex.h"
 #include "support/fake_cexio.h"
+#include "support/fake_cexio_current.h"
 
 namespace {
 
@@ -64,6 +66,10 @@ class RunOn : public RunFake {
     for (const auto& call : fake.Calls()) {
       if constexpr (requires { call.apisign; }) {
         signatures.push_back(call.apisign);
+      } else if constexpr (std::is_same_v<Fake, testsupport::FakeCurrentCexIo>) {
+        for (const auto& [name, value] : call.headers) {
+          if (name == "X-AGGR-SIGNATURE") signatures.push_back(value);
+        }
       } else {
         signatures.push_back(call.Value("signature"));
       }
@@ -97,6 +103,18 @@ class CexIoRun : public RunOn<testsupport::FakeCexIo> {
   }
 };
 
+// Today's CEX.IO, on the machine's clock as the program is; the third answer is the sub-account.
+class CexIoCurrentRun : public RunOn<testsupport::FakeCurrentCexIo> {
+ public:
+  CexIoCurrentRun() : RunOn({kKey, kSecret}) { fake.FollowTheMachineClock(); }
+  std::string AddBuy() override { return fake.AddOpenOrder("BTC-EUR", "BUY", "7000.0", "0.50000000"); }
+  std::vector<SellOrder> OpenOrders() const override {
+    std::vector<SellOrder> orders;
+    for (const auto& o : fake.OpenOrders()) orders.push_back({o.side, o.price, o.requested});
+    return orders;
+  }
+};
+
 class BittrexRun : public RunOn<testsupport::FakeBittrex> {
  public:
   BittrexRun() : RunOn({kKey, kSecret}) {}
@@ -115,6 +133,7 @@ struct Exchange {
   const char* name;
   const char* option;        // --exchange=<option>
   const char* restVariable;  // the environment variable of its API address
+  const char* api;           // the generation of the protocols, DIPHARVESTER_API
   std::vector<std::string> typed;  // at the credential prompts, in order
   const char* lastPrompt;          // the last credential prompt, as the terminal shows it
   const char* listening;           // the line that says the loop has started
@@ -123,13 +142,16 @@ struct Exchange {
 };
 
 const Exchange kExchanges[] = {
-    {"Bitstamp", "bitstamp", "DIPHARVESTER_BITSTAMP_REST", {kKey, kSecret, kLogin},
+    {"Bitstamp", "bitstamp", "DIPHARVESTER_BITSTAMP_REST", "2018", {kKey, kSecret, kLogin},
      "Please enter your Bitstamp customer ID: ", "Listening to Bitstamp...\n", {"1", "7350", "0.5"},
      [] { return std::make_unique<BitstampRun>(); }},
-    {"CexIo", "cexio", "DIPHARVESTER_CEXIO_REST", {kKey, kSecret, kLogin},
+    {"CexIo", "cexio", "DIPHARVESTER_CEXIO_REST", "2018", {kKey, kSecret, kLogin},
      "Please enter your CEX.IO username: ", "Listening to CEX.IO...\n",
      {"sell", "7350", "0.50000000"}, [] { return std::make_unique<CexIoRun>(); }},
-    {"Bittrex", "bittrex", "DIPHARVESTER_BITTREX_REST", {kKey, kSecret},
+    {"CexIoCurrent", "cexio", "DIPHARVESTER_CEXIO_REST", "current", {kKey, kSecret, kLogin},
+     "Please enter your CEX.IO sub-account: ", "Listening to CEX.IO...\n",
+     {"SELL", "7350", "0.5"}, [] { return std::make_unique<CexIoCurrentRun>(); }},
+    {"Bittrex", "bittrex", "DIPHARVESTER_BITTREX_REST", "2018", {kKey, kSecret},
      "Please enter your API secret: ", "Listening to Bittrex...\n",
      {"LIMIT_SELL", "0.01291500", "1.50000000"}, [] { return std::make_unique<BittrexRun>(); }},
 };
@@ -159,7 +181,9 @@ class ListeningSell {
   static testsupport::ChildOptions Options(const Exchange& exchange, const RunFake& fake) {
     testsupport::ChildOptions options;
     options.args = {"sell", std::string("--exchange=") + exchange.option, "--notify=0"};
-    options.env = {{exchange.restVariable, fake.BaseUrl()}, {"DIPHARVESTER_POLL_SECONDS", "1"}};
+    options.env = {{exchange.restVariable, fake.BaseUrl()},
+                   {"DIPHARVESTER_POLL_SECONDS", "1"},
+                   {"DIPHARVESTER_API", exchange.api}};
     options.terminal = true;
     options.timeout = std::chrono::seconds(30);
     return options;

@@ -5,8 +5,9 @@
 
 #include <utility>
 
-#include "cexio/client.h"
+#include "cexio/api.h"
 #include "cexio/endpoint.h"
+#include "cexio/make_api.h"
 #include "model/aggregate.h"
 #include "model/cexio/sell_part.h"
 #include "model/client_value.h"
@@ -58,12 +59,9 @@ int CexIoPrecision(const std::string& market) {
 CexIo::CexIo(ExchangeInfo info, const Services& services)
     : info_(std::move(info)), services_(services) {}
 
-std::shared_ptr<cexio::Client> CexIo::newClient(std::string key, std::string secret,
-                                                std::string userName) const {
-  net::Clock& clock = ClockOf(services_);
-  return std::make_shared<cexio::Client>(services_.endpoints[cexio::kRestEndpoint], std::move(key),
-                                         std::move(secret), std::move(userName), services_.http,
-                                         clock);
+std::shared_ptr<cexio::Api> CexIo::newClient(const std::vector<std::string>& credentials) const {
+  return cexio::MakeApi(services_.api, services_.endpoints[cexio::kRestEndpoint], credentials,
+                        services_.http, ClockOf(services_));
 }
 
 const ExchangeInfo& CexIo::GetInfo() const {
@@ -71,16 +69,18 @@ const ExchangeInfo& CexIo::GetInfo() const {
 }
 
 net::Result<Client> CexIo::GetClient(bool isPrivate) {
-  if (!isPrivate) return Client(newClient("", "", ""));
-  auto answers = AskCredentials(services_, {"API key", "API secret", "CEX.IO username"});
+  if (!isPrivate) return Client(newClient());
+  auto answers = AskCredentials(services_, cexio::CredentialNames(services_.api));
   if (!answers) return net::Fail(std::move(answers.error()));
-  return Client(
-      newClient(std::move((*answers)[0]), std::move((*answers)[1]), std::move((*answers)[2])));
+  std::vector<std::string> credentials(answers->begin(), answers->end());
+  auto client = newClient(credentials);
+  for (std::string& credential : credentials) net::Wipe(credential);
+  return Client(std::move(client));
 }
 
 std::vector<Market> CexIo::GetMarkets() {
   // A failed request reads as no markets: the interface has no error here.
-  auto pairs = newClient("", "", "")->CurrencyLimits();
+  auto pairs = newClient()->CurrencyLimits();
   if (!pairs) return {};
   std::vector<Market> markets;
   markets.reserve(pairs->size());
@@ -98,14 +98,19 @@ bool CexIo::IsMarket(const std::string& name) {
   return false;
 }
 
-int CexIo::GetPrec(const Client&, const std::string& market) {
+int CexIo::GetPrec(const Client& client, const std::string& market) {
+  auto* api = ClientOf<cexio::Api>(client);
+  auto pair = decodePair(market);
+  if (api != nullptr && pair) {
+    if (auto listed = api->PricePrecision(pair->symbol1, pair->symbol2)) return *listed;
+  }
   return CexIoPrecision(market);
 }
 
 net::Result<double> CexIo::GetTicker(const std::string& market) {
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
-  auto ticker = newClient("", "", "")->Ticker(pair->symbol1, pair->symbol2);
+  auto ticker = newClient()->Ticker(pair->symbol1, pair->symbol2);
   if (!ticker) return net::Fail(std::move(ticker.error()));
   return ticker->Last;
 }
@@ -113,14 +118,14 @@ net::Result<double> CexIo::GetTicker(const std::string& market) {
 net::Result<double> CexIo::Get24hHigh(const std::string& market) {
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
-  auto ticker = newClient("", "", "")->Ticker(pair->symbol1, pair->symbol2);
+  auto ticker = newClient()->Ticker(pair->symbol1, pair->symbol2);
   if (!ticker) return net::Fail(std::move(ticker.error()));
   return ticker->High;
 }
 
 net::Result<Book> CexIo::GetBook(const Client& client, const std::string& market, BookSide side,
                                  double agg) {
-  auto* api = ClientOf<cexio::Client>(client);
+  auto* api = ClientOf<cexio::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
@@ -135,7 +140,7 @@ net::Result<Book> CexIo::GetBook(const Client& client, const std::string& market
 }
 
 net::Result<std::string> CexIo::Order(const Client& client, const model::Order& order) {
-  auto* api = ClientOf<cexio::Client>(client);
+  auto* api = ClientOf<cexio::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(order.Market);
   if (!pair) return net::Fail(std::move(pair.error()));
@@ -148,7 +153,7 @@ net::Result<std::string> CexIo::Order(const Client& client, const model::Order& 
 }
 
 net::Result<Orders> CexIo::GetOpened(const Client& client, const std::string& market) {
-  auto* api = ClientOf<cexio::Client>(client);
+  auto* api = ClientOf<cexio::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
@@ -158,17 +163,17 @@ net::Result<Orders> CexIo::GetOpened(const Client& client, const std::string& ma
 }
 
 net::Result<Orders> CexIo::GetClosed(const Client& client, const std::string& market) {
-  auto* api = ClientOf<cexio::Client>(client);
+  auto* api = ClientOf<cexio::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
-  auto archive = api->ArchivedOrders(pair->symbol1, pair->symbol2);
+  auto archive = api->FilledOrders(pair->symbol1, pair->symbol2);
   if (!archive) return net::Fail(std::move(archive.error()));
   return ToOrders(*archive, market);
 }
 
 net::Status CexIo::Buy(const Client& client, const std::string& market, Book& book, double size) {
-  auto* api = ClientOf<cexio::Client>(client);
+  auto* api = ClientOf<cexio::Api>(client);
   if (api == nullptr) return InvalidClient();
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
@@ -188,8 +193,8 @@ net::Status CexIo::Buy(const Client& client, const std::string& market, Book& bo
 // CEX.IO has no sandbox: `sandbox` is not used.
 net::Status CexIo::Sell(double multiplier, const Markets& hold, std::int64_t level, bool,
                         const CatchUp& catchUp) {
-  CexIoSellPart part(services_);
-  return RunPollingSell(services_, part, multiplier, hold, level, catchUp);
+  const std::unique_ptr<PollPart> part = MakeCexIoSellPart(services_);
+  return RunPollingSell(services_, *part, multiplier, hold, level, catchUp);
 }
 
 }  // namespace model

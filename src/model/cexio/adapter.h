@@ -1,17 +1,19 @@
 // The CEX.IO adapter: the Exchange interface on top of the CEX.IO REST client. A market is named
 // by its pair's two currency symbols joined by a hyphen, base first, as CEX.IO writes them
-// ("BTC-USD"). Its client value is a std::shared_ptr<cexio::Client>.
+// ("BTC-USD"). Its client value is a std::shared_ptr<cexio::Api>, of the generation of the
+// protocol that the services name (cexio/make_api.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/exchange.h"
 #include "model/services.h"
 
 namespace cexio {
-class Client;
+class Api;
 }
 
 namespace model {
@@ -51,15 +53,15 @@ class CexIo final : public Exchange {
                    const CatchUp& catchUp) override;
 
  private:
-  // A client of the API base URL of the services, signing with the given credentials.
-  std::shared_ptr<cexio::Client> newClient(std::string key, std::string secret,
-                                           std::string userName) const;
+  // A client of the API base URL of the services, with the given credentials in the order of
+  // cexio::CredentialNames (none for the public data alone).
+  std::shared_ptr<cexio::Api> newClient(const std::vector<std::string>& credentials = {}) const;
 
   ExchangeInfo info_;
   const Services& services_;
 };
 
-// The decimal places of a price on `market`: 2 with base BTC, 4 with base ETH and a quote other
+// The decimal places of a price on `market` when the exchange lists none: 2 with base BTC, 4 with base ETH and a quote other
 // than BTC, 8 otherwise and for a name that decodePair rejects.
 int CexIoPrecision(const std::string& market);
 

@@ -7,6 +7,7 @@
 #include "cexio/endpoint.h"
 #include "model/cexio/adapter.h"
 #include "model/cexio/archive_walk.h"
+#include "model/cexio/sell_part_current.h"
 #include "model/sell/poll_report.h"
 #include "model/currency.h"
 #include "pricing/decimal.h"
@@ -32,6 +33,11 @@ double ExecutedAmount(const cexio::Order& order) {
 }
 
 }  // namespace
+
+std::unique_ptr<PollPart> MakeCexIoSellPart(const Services& services) {
+  if (services.api == net::ApiGeneration::v2018) return std::make_unique<CexIoSellPart>(services);
+  return std::make_unique<CexIoCurrentSellPart>(services);
+}
 
 CexIoSellPart::CexIoSellPart(const Services& services) : services_(services) {}
 

@@ -1,4 +1,5 @@
-// CEX.IO's own part of the polling sell loop: the open orders of all pairs, an order that left
+// CEX.IO's own part of the polling sell loop under the 2018 protocol (today's is
+// sell_part_current.h; MakeCexIoSellPart picks one): the open orders of all pairs, an order that left
 // the open list found executed in its pair's archive counted as executed, one fill per executed
 // order of the archive (CEX.IO lists whole orders, never their parts) and one per order cancelled
 // after a part of it was executed, for that part, and limit sell orders through the REST client.
@@ -21,6 +22,9 @@ class Client;
 namespace model {
 
 class ArchiveWalk;
+
+// The sell part of the protocol generation the services name.
+std::unique_ptr<PollPart> MakeCexIoSellPart(const Services& services);
 
 class CexIoSellPart final : public PollPart {
  public:

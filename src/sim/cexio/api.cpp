@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 
+#include "sim/cexio/api_current.h"
 #include "sim/cexio/replies.h"
 #include "sim/venue_log.h"
 
@@ -347,6 +348,7 @@ Response CexioApi::Refused(const std::string& path, const std::string& reason) {
 }
 
 std::unique_ptr<ExchangeApi> MakeCexio(Context& context) {
+  if (context.api == net::ApiGeneration::current) return std::make_unique<CexioCurrentApi>(context);
   return std::make_unique<CexioApi>(context);
 }
 

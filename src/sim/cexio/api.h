@@ -1,5 +1,6 @@
-// The CEX.IO stand-in: CEX.IO's REST API under "/api/" on the simulator's HTTP server, over a
-// venue with CEX.IO's pairs and one demo account.
+// The CEX.IO stand-in of the 2018 protocol: CEX.IO's REST API under "/api/" on the simulator's
+// HTTP server, over a venue with CEX.IO's pairs and one demo account. MakeCexio makes this one
+// under DIPHARVESTER_API=2018 and today's (api_current.h) otherwise.
 //
 //   GET  currency_limits, ticker/S1/S2, order_book/S1/S2        public, unsigned
 //   POST place_order/S1/S2, open_orders/[S1/S2], archived_orders/S1/S2, cancel_order/,

@@ -37,5 +37,7 @@ int CurrencyDecimals(const std::string& currency);
 inline constexpr char kDemoKey[] = "HLixH1aYdOIWOoRyoHkFpHlawrM";
 inline constexpr char kDemoSecret[] = "SVeCgkULpwvbMYOHNlXxDHjbLb4";
 inline constexpr char kDemoUserName[] = "up100000001";
+// The demo account's sub-account, which today's CEX.IO takes API orders for.
+inline constexpr char kDemoSubAccount[] = "demo-sub1";
 
 }  // namespace sim::cexio

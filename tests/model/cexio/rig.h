@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/adapter_rig.h"
-#include "cexio/client.h"
+#include "cexio/api.h"
 #include "cexio/endpoint.h"
 #include "model/cexio/adapter.h"
 #include "support/fake_cexio.h"
@@ -28,7 +28,7 @@ class CexIoRig : public RigOf<model::CexIo, testsupport::FakeCexIo> {
   std::string OtherMarket() const override { return "ETH-EUR"; }
   std::string UnknownMarket() const override { return "XRP-EUR"; }
   model::Client EmptyClient() const override {
-    return model::Client{std::shared_ptr<cexio::Client>{}};
+    return model::Client{std::shared_ptr<cexio::Api>{}};
   }
 
   void SetTicker(const std::string& market, double last, double high) override {

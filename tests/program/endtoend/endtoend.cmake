@@ -39,11 +39,11 @@ if(TARGET dipharvester-sim)
     endforeach()
   endforeach()
   # Once more under today's protocol, which bot and simulator then speak, on the exchanges whose
-  # stand-ins speak it: their commands, and GDAX's feed under the fault flag (outside the
-  # sanitizer build, as above).
-  set(endtoend_current Bitstamp:commands GDAX:commands GDAX:faults)
+  # stand-ins speak it: their commands, and GDAX's and CEX.IO's loops under the fault flag
+  # (outside the sanitizer build, as above).
+  set(endtoend_current Bitstamp:commands GDAX:commands GDAX:faults CEX.IO:commands CEX.IO:faults)
   if(DIPHARVESTER_ASAN)
-    list(REMOVE_ITEM endtoend_current GDAX:faults)
+    list(REMOVE_ITEM endtoend_current GDAX:faults CEX.IO:faults)
   endif()
   foreach(run ${endtoend_current})
     string(REPLACE ":" ";" parts ${run})

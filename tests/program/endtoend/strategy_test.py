@@ -52,6 +52,9 @@ SANDBOX = {"GDAX": ("DIPHARVESTER_GDAX_REST_SANDBOX", {"DIPHARVESTER_GDAX_REST":
 # nothing: it has no pass to count.
 PASS_BEGINS = {"Bitstamp": "/open_orders/", "CEX.IO": "/open_orders/",
                "Bittrex": "/market/getopenorders"}
+# Under today's protocols, where they differ: CEX.IO asks for the open orders of every pair and
+# for its archive at the same path, told apart by the body.
+PASS_BEGINS_TODAY = {"CEX.IO": ("/rest/get_my_orders", "{}")}
 
 
 class Exchange(unittest.TestCase):
@@ -99,6 +102,14 @@ class Exchange(unittest.TestCase):
     def wait_passes(self, relay, passes, timeout=30):
         """Waits until the sell loop has begun `passes` more passes, so that every pass but the
         last has run whole since the call. True at once for a loop without passes."""
+        today = os.environ.get("DIPHARVESTER_API", "current") in ("", "current")
+        if today and self.session.exchange in PASS_BEGINS_TODAY:
+            path_part, whole_body = PASS_BEGINS_TODAY[self.session.exchange]
+
+            def match_body(path, body):
+                return path_part in path and body == whole_body
+            return relay.wait_count(match_body, relay.count(match_body, with_body=True) + passes,
+                                    timeout, with_body=True)
         begins = PASS_BEGINS.get(self.session.exchange)
         if begins is None:
             return True

@@ -1,0 +1,174 @@
+#include "model/cexio/sell_part_current.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "cexio/current_client.h"
+#include "cexio/endpoint.h"
+#include "cexio/make_api.h"
+#include "model/cexio/adapter.h"
+#include "model/cexio/archive_window.h"
+#include "model/currency.h"
+#include "pricing/decimal.h"
+
+namespace model {
+
+namespace {
+
+constexpr auto kListAgain = std::chrono::hours(1);
+
+// What was executed of a closed order: its amount less what remained (all of it when FILLED,
+// nothing when cancelled untouched).
+double ExecutedAmount(const cexio::Order& order) {
+  const pricing::Decimal executed =
+      pricing::Decimal(order.Amount) - pricing::Decimal(order.Remains.value_or(order.Amount));
+  return executed.IsPositive() ? executed.ToDouble() : 0;
+}
+
+// Whether the closed order was executed, in full or in part.
+bool Executed(const cexio::Order& order) {
+  return order.Status == "d" || (order.Status == "cd" && ExecutedAmount(order) > 0);
+}
+
+}  // namespace
+
+CexIoCurrentSellPart::CexIoCurrentSellPart(const Services& services) : services_(services) {}
+
+CexIoCurrentSellPart::~CexIoCurrentSellPart() = default;
+
+std::vector<std::string> CexIoCurrentSellPart::CredentialNames() const {
+  return cexio::CredentialNames(net::ApiGeneration::current);
+}
+
+void CexIoCurrentSellPart::SetCredentials(const std::vector<std::string>& answers) {
+  const auto answer = [&](std::size_t i) {
+    return i < answers.size() ? answers[i] : std::string();
+  };
+  net::Clock& clock = ClockOf(services_);
+  client_ = std::make_unique<cexio::CurrentClient>(services_.endpoints[cexio::kRestEndpoint],
+                                                   answer(0), answer(1), answer(2),
+                                                   services_.http, clock);
+  window_ = std::make_unique<ArchiveWindow>(*client_, clock);
+  takenAt_.clear();
+  reading_.reset();
+  pairs_.clear();
+  listedAt_.reset();
+}
+
+net::Result<std::vector<PolledOrder>> CexIoCurrentSellPart::FetchOpen() {
+  auto open = client_->OpenOrdersAll();
+  if (!open) return net::Fail(std::move(open.error()));
+  std::vector<PolledOrder> orders;
+  orders.reserve(open->size());
+  for (const cexio::Order& order : *open) {
+    orders.push_back(PolledOrder{order.Id, NewOrderSide(order.Type),
+                                 encodePair(order.Symbol1, order.Symbol2), order.Amount,
+                                 order.Price, cexio::EncodeOrder(order)});
+    takenAt_.insert_or_assign(order.Id, order.CreatedMs);
+  }
+  return orders;
+}
+
+net::Result<std::vector<bool>> CexIoCurrentSellPart::WereExecuted(
+    const std::vector<PolledOrder>& gone) {
+  if (gone.empty()) return std::vector<bool>();
+  for (const PolledOrder& order : gone) {
+    const auto taken = takenAt_.find(order.id);
+    window_->Expect(order.id, taken != takenAt_.end() ? taken->second : 0);
+  }
+  auto read = window_->Read();
+  if (!read) return net::Fail(std::move(read.error()));
+  // An order that is not in the archive, or is there with nothing executed, was cancelled.
+  std::vector<bool> executed;
+  executed.reserve(gone.size());
+  for (const PolledOrder& order : gone) {
+    const auto found = std::ranges::find(*read, order.id, &cexio::Order::Id);
+    executed.push_back(found != read->end() && Executed(*found));
+    takenAt_.erase(order.id);
+  }
+  reading_ = std::move(*read);
+  return executed;
+}
+
+net::Result<std::vector<PolledFill>> CexIoCurrentSellPart::FetchFills() {
+  ListPairs();
+  cexio::Orders archive;
+  if (reading_) {
+    archive = std::move(*reading_);
+    reading_.reset();
+  } else {
+    auto read = window_->Read();
+    if (!read) return net::Fail(std::move(read.error()));
+    archive = std::move(*read);
+  }
+  // The archive lists whole closed orders, never their parts: the order's id is the fill's
+  // identity, and what was executed of it was executed at its limit price. Orders cancelled after
+  // a part was executed count too: a buy the ladder cancelled half filled still owes a sell.
+  std::vector<PolledFill> fills;
+  fills.reserve(archive.size());
+  for (const cexio::Order& order : archive) {
+    if (!Executed(order)) continue;
+    fills.push_back(PolledFill{order.Id, order.Id, NewOrderSide(order.Type),
+                               encodePair(order.Symbol1, order.Symbol2), ExecutedAmount(order),
+                               order.Price, cexio::EncodeOrder(order)});
+  }
+  return fills;
+}
+
+std::optional<net::Error> CexIoCurrentSellPart::TakeFetchFailure() {
+  return std::exchange(listFailure_, std::nullopt);
+}
+
+net::Result<std::string> CexIoCurrentSellPart::PlaceSell(const std::string& market,
+                                                         double quantity, double price) {
+  auto pair = decodePair(market);
+  if (!pair) return net::Fail(std::move(pair.error()));
+  auto placed =
+      client_->PlaceOrder(pair->symbol1, pair->symbol2, cexio::Side::Sell, quantity, price);
+  // A reply that was lost leaves the order unknown: one look by its clientOrderId tells whether
+  // it stands. Not found, the outcome stays unknown and the loop's own look follows.
+  if (!placed && !placed.error().refused && !client_->LastClientOrderId().empty()) {
+    auto found = client_->OrderByClientId(client_->LastClientOrderId());
+    if (found && *found) return (*found)->Id;
+  }
+  if (!placed) return net::Fail(std::move(placed.error()));
+  return placed->Id;
+}
+
+int CexIoCurrentSellPart::Precision(const std::string& market) {
+  const auto listed = pairs_.find(market);
+  if (listed != pairs_.end() && listed->second.PricePrecision >= 0) {
+    return listed->second.PricePrecision;
+  }
+  return CexIoPrecision(market);
+}
+
+Currency CexIoCurrentSellPart::BaseCurrency(const std::string& market) {
+  // The base is the pair's first symbol, known without asking the exchange.
+  auto pair = decodePair(market);
+  return pair ? NewCurrency(pair->symbol1) : Currency::None;
+}
+
+SellMinimum CexIoCurrentSellPart::Minimum(const std::string& market) {
+  const auto listed = pairs_.find(market);
+  if (listed == pairs_.end()) return {};
+  return {.amount = listed->second.MinLotSize, .value = listed->second.MinValue};
+}
+
+void CexIoCurrentSellPart::ListPairs() {
+  net::Clock& clock = ClockOf(services_);
+  if (listedAt_ && clock.Steady() - *listedAt_ < kListAgain) return;
+  auto listed = client_->CurrencyLimits();
+  if (!listed) {
+    listFailure_ = std::move(listed.error());
+    return;
+  }
+  listedAt_ = clock.Steady();
+  pairs_.clear();
+  for (cexio::Pair& pair : *listed) {
+    pairs_.insert_or_assign(encodePair(pair.Symbol1, pair.Symbol2), std::move(pair));
+  }
+}
+
+}  // namespace model
