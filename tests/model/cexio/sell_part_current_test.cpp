@@ -60,7 +60,7 @@ struct Rig : testsupport::SellRig {
   }
 
   net::Status Sell(std::int64_t level, double multiplier = 1.05) {
-    return Logged([&] { return adapter->Sell(multiplier, {}, level, false); });
+    return Logged([&] { return adapter->Sell(multiplier, {}, level, false, {}); });
   }
   // The sell orders that reached the exchange, as sent.
   std::vector<Sent> Sells() const {
