@@ -53,8 +53,7 @@ net::Status ReadPair(simdjson::dom::element element, Pair& pair) {
   for (const auto& [name, target] :
        {std::pair{"baseMin", &pair.MinLotSize}, std::pair{"baseMax", &pair.MaxLotSize},
         std::pair{"baseLotSize", &pair.LotSize}, std::pair{"quoteMin", &pair.MinValue},
-        std::pair{"minPrice", &pair.MinPrice},
-        std::pair{"maxPrice", &pair.MaxPrice}}) {
+        std::pair{"minPrice", &pair.MinPrice}, std::pair{"maxPrice", &pair.MaxPrice}}) {
     if (auto status = Quoted(object, name, *target); !status) return status;
   }
   double precision = -1;
@@ -92,8 +91,7 @@ std::string Lower(std::string text) {
 }
 
 bool IsFinal(std::string_view status) {
-  return status == "FILLED" || status == "CANCELLED" || status == "EXPIRED" ||
-         status == "REJECTED";
+  return status == "FILLED" || status == "CANCELLED" || status == "EXPIRED" || status == "REJECTED";
 }
 
 net::Status ReadOrder(simdjson::dom::element element, Order& order) {
@@ -105,7 +103,8 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
   if (!missing.empty()) return net::Fail(decode::Missing("order", missing));
   // The id is a string in the documented replies; a number is taken as its digits.
   simdjson::dom::element id;
-  if (object["orderId"].get(id) != simdjson::SUCCESS) return net::Fail(decode::Missing("order", "orderId"));
+  if (object["orderId"].get(id) != simdjson::SUCCESS)
+    return net::Fail(decode::Missing("order", "orderId"));
   if (std::string_view text; id.get(text) == simdjson::SUCCESS) {
     order.Id = std::string(text);
   } else {
@@ -116,11 +115,16 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
   order.Symbol1 = TextOf(object, "currency1");
   order.Symbol2 = TextOf(object, "currency2");
   double executed = 0;
-  if (simdjson::dom::element created; object["serverCreateTimestamp"].get(created) ==
-                                      simdjson::SUCCESS) {
+  if (simdjson::dom::element created;
+      object["serverCreateTimestamp"].get(created) == simdjson::SUCCESS) {
     auto ms = decode::QuotedInt(created, "serverCreateTimestamp");
     if (!ms) return net::Fail(std::move(ms.error()));
     order.CreatedMs = *ms;
+  }
+  if (simdjson::dom::element updated;
+      object["lastUpdateTimestamp"].get(updated) == simdjson::SUCCESS) {
+    // Read only by a look back: a value of another kind is left unread.
+    if (auto ms = decode::QuotedInt(updated, "lastUpdateTimestamp")) order.UpdatedMs = *ms;
   }
   if (auto status = Quoted(object, "price", order.Price); !status) return status;
   if (auto status = Quoted(object, "requestedAmountCcy1", order.Amount); !status) return status;

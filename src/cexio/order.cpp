@@ -1,7 +1,6 @@
 #include "cexio/order.h"
 
 #include <chrono>
-
 #include <utility>
 
 #include "net/decode.h"
@@ -61,6 +60,15 @@ net::Status ReadOrder(simdjson::dom::element element, Order& order) {
       // unread rather than refusing the order.
       std::string_view text;
       if (field.value.get_string().get(text) == simdjson::SUCCESS) order.LastTxTime = text;
+    } else if (key == "time") {
+      // Only a look back reads it: a kind other than text or a whole number is left unread.
+      std::string_view text;
+      std::int64_t number = 0;
+      if (field.value.get_string().get(text) == simdjson::SUCCESS) {
+        order.Time = text;
+      } else if (field.value.get_int64().get(number) == simdjson::SUCCESS) {
+        order.Time = std::to_string(number);
+      }
     } else if (key == "symbol1") {
       net::decode::Store(status, net::decode::Text(field.value, key), order.Symbol1);
     } else if (key == "symbol2") {
@@ -103,6 +111,15 @@ net::Result<std::string> EncodeOrder(const Order& order) {
   return writer.Take();
 }
 
+std::optional<std::int64_t> TakenSeconds(const Order& order) {
+  const std::string& text = order.Time;
+  if (!text.empty() && text.size() <= 18 &&
+      text.find_first_not_of("0123456789") == std::string::npos) {
+    return std::stoll(text) / 1000;
+  }
+  return ArchiveSeconds(text);
+}
+
 std::optional<std::int64_t> ArchiveSeconds(std::string_view text) {
   // "YYYY-MM-DDTHH:MM:SS" at fixed places; what follows is a fraction and a zone of UTC.
   if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
@@ -127,8 +144,8 @@ std::optional<std::int64_t> ArchiveSeconds(std::string_view text) {
   for (const char c : text.substr(19)) {
     if (!(c == '.' || c == 'Z' || (c >= '0' && c <= '9'))) return std::nullopt;
   }
-  return std::chrono::sys_days{date}.time_since_epoch() / std::chrono::seconds(1) +
-         hour * 3600 + minute * 60 + second;
+  return std::chrono::sys_days{date}.time_since_epoch() / std::chrono::seconds(1) + hour * 3600 +
+         minute * 60 + second;
 }
 
 }  // namespace cexio

@@ -34,6 +34,10 @@ struct Order {
   // On archived orders: "lastTxTime", when the order last traded ("2017-12-01T15:00:00.361Z");
   // "" when it is missing or not a string.
   std::string LastTxTime;
+  // "time", when CEX.IO took the order: milliseconds since 1970 in the open orders (a string of
+  // digits) and the placing reply (a number, kept as its digits), "2017-12-01T15:00:00.361Z" in
+  // the archive; "" when missing.
+  std::string Time;
   std::string Symbol1;  // "symbol1", the base currency ("BTC")
   std::string Symbol2;  // "symbol2", the quote currency
   // Only in today's replies: "clientOrderId", the id the program gave the order ("" when
@@ -42,6 +46,9 @@ struct Order {
   // Only in today's replies: "serverCreateTimestamp", when CEX.IO took the order, in milliseconds
   // since 1970 (a decimal inside a string); 0 when unknown.
   std::int64_t CreatedMs = 0;
+  // Only in today's replies: "lastUpdateTimestamp", when the order last changed (for a closed
+  // order, when it closed), in milliseconds since 1970; 0 when unknown.
+  std::int64_t UpdatedMs = 0;
 
   // NewSide(Type).
   cexio::Side Side() const { return NewSide(Type); }
@@ -52,6 +59,10 @@ using Orders = net::OrderList<Order>;
 // Whole seconds since 1970 of a time as CEX.IO writes it in the archive: "2017-12-01T15:00:00",
 // optionally followed by a fraction of a second and a "Z" (UTC); nothing for other text.
 std::optional<std::int64_t> ArchiveSeconds(std::string_view text);
+
+// Whole seconds since 1970 of when CEX.IO took `order`, from its "time" in either form; nothing
+// when it is missing or unreadable.
+std::optional<std::int64_t> TakenSeconds(const Order& order);
 
 // One order from a reply body, or the decoder's message, ": " and the body; an order without a
 // non-null "id", "type", "price" or "amount" is such a failure.

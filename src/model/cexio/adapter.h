@@ -61,8 +61,8 @@ class CexIo final : public Exchange {
   const Services& services_;
 };
 
-// The decimal places of a price on `market` when the exchange lists none: 2 with base BTC, 4 with base ETH and a quote other
-// than BTC, 8 otherwise and for a name that decodePair rejects.
+// The decimal places of a price on `market` when the exchange lists none: 2 with base BTC, 4 with
+// base ETH and a quote other than BTC, 8 otherwise and for a name that decodePair rejects.
 int CexIoPrecision(const std::string& market);
 
 }  // namespace model

@@ -60,6 +60,24 @@ net::Result<cexio::Orders> ArchiveWalk::ReadEvery() {
   return TakeReading();
 }
 
+net::Result<cexio::Orders> ArchiveWalk::ReadClosedSince(std::int64_t since) {
+  cexio::Orders orders;
+  for (const std::string& market : turn_) {
+    const Pair& pair = pairs_.at(market);
+    for (int tries = 1;; ++tries) {
+      auto read = client_.ArchivedOrders(pair.symbol1, pair.symbol2,
+                                         cexio::ArchiveQuery{std::nullopt, since});
+      if (read) {
+        orders.insert(orders.end(), read->begin(), read->end());
+        break;
+      }
+      if (!TooMany(read.error()) || tries == kLimitedTries)
+        return net::Fail(std::move(read.error()));
+    }
+  }
+  return orders;
+}
+
 net::Result<cexio::Orders> ArchiveWalk::ReadNow(const std::set<std::string>& markets) {
   cexio::Orders orders;
   for (const std::string& market : markets) {
@@ -132,8 +150,9 @@ net::Status ArchiveWalk::List(bool first) {
     const std::string market = encodePair(pair.Symbol1, pair.Symbol2);
     if (pairs.contains(market)) continue;
     auto known = pairs_.find(market);
-    auto [added, _] = pairs.emplace(
-        market, known != pairs_.end() ? known->second : Pair{pair.Symbol1, pair.Symbol2, since, {}});
+    auto [added, _] =
+        pairs.emplace(market, known != pairs_.end() ? known->second
+                                                    : Pair{pair.Symbol1, pair.Symbol2, since, {}});
     added->second.minLotSize = pair.MinLotSize;
     turn.push_back(market);
   }

@@ -37,6 +37,10 @@ class ArchiveWalk {
   // The closed orders of the pairs `markets` ("BTC-EUR") now, whatever the pace; the next Walk()
   // returns them too instead of asking again.
   net::Result<cexio::Orders> ReadNow(const std::set<std::string>& markets);
+  // For a look back at the start, after ReadEvery: the closed orders of every pair whose last
+  // trade came at or after `since` (seconds since 1970), asked as ReadEvery asks; the pace and
+  // the pairs' own windows are left as they were.
+  net::Result<cexio::Orders> ReadClosedSince(std::int64_t since);
   // One pass: the closed orders of the pairs `hot` (the user's own), those read longest ago
   // first, then of the other pairs in turn, as far as the pace allows. Never fails: the error
   // that ended the reading is kept for TakeError().

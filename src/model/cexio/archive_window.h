@@ -41,7 +41,7 @@ class ArchiveWindow {
  private:
   cexio::CurrentClient& client_;
   net::Clock& clock_;
-  std::optional<std::int64_t> start_;       // the usual start, ms; none before the first reading
+  std::optional<std::int64_t> start_;  // the usual start, ms; none before the first reading
   std::map<std::string, std::int64_t> expected_;  // by order id: when it was taken
 };
 

@@ -7,9 +7,10 @@
 #include "cexio/endpoint.h"
 #include "model/cexio/adapter.h"
 #include "model/cexio/archive_walk.h"
+#include "model/cexio/past_orders.h"
 #include "model/cexio/sell_part_current.h"
-#include "model/sell/poll_report.h"
 #include "model/currency.h"
+#include "model/sell/poll_report.h"
 #include "pricing/decimal.h"
 
 namespace model {
@@ -123,6 +124,23 @@ net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
                                cexio::EncodeOrder(order)});
   }
   return fills;
+}
+
+net::Result<CatchUpHistory> CexIoSellPart::FetchHistory(net::Clock::TimePoint since) {
+  auto open = client_->OpenOrdersAll();
+  if (!open) return net::Fail(std::move(open.error()));
+  auto closed = walk_->ReadClosedSince(
+      std::chrono::floor<std::chrono::seconds>(since).time_since_epoch().count());
+  if (!closed) return net::Fail(std::move(closed.error()));
+  const auto at = [](std::optional<std::int64_t> seconds) -> std::optional<net::Clock::TimePoint> {
+    if (!seconds) return std::nullopt;
+    return net::Clock::TimePoint(std::chrono::seconds(*seconds));
+  };
+  return CexIoPastOrders(
+      *open, *closed, since,
+      CexIoOrderTimes{
+          [&](const cexio::Order& order) { return at(cexio::TakenSeconds(order)); },
+          [&](const cexio::Order& order) { return at(cexio::ArchiveSeconds(order.LastTxTime)); }});
 }
 
 net::Result<std::string> CexIoSellPart::PlaceSell(const std::string& market, double quantity,

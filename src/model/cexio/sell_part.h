@@ -1,10 +1,10 @@
 // CEX.IO's own part of the polling sell loop under the 2018 protocol (today's is
-// sell_part_current.h; MakeCexIoSellPart picks one): the open orders of all pairs, an order that left
-// the open list found executed in its pair's archive counted as executed, one fill per executed
-// order of the archive (CEX.IO lists whole orders, never their parts) and one per order cancelled
-// after a part of it was executed, for that part, and limit sell orders through the REST client.
-// The archive is read pair by pair at a pace well within CEX.IO's request limit (archive_walk.h).
-// A fill without a known side, or of nothing, is printed but not notified.
+// sell_part_current.h; MakeCexIoSellPart picks one): the open orders of all pairs, an order that
+// left the open list found executed in its pair's archive counted as executed, one fill per
+// executed order of the archive (CEX.IO lists whole orders, never their parts) and one per order
+// cancelled after a part of it was executed, for that part, and limit sell orders through the REST
+// client. The archive is read pair by pair at a pace well within CEX.IO's request limit
+// (archive_walk.h). A fill without a known side, or of nothing, is printed but not notified.
 #pragma once
 
 #include <memory>
@@ -39,6 +39,7 @@ class CexIoSellPart final : public PollPart {
   net::Result<std::vector<PolledOrder>> FetchOpen() override;
   net::Result<std::vector<bool>> WereExecuted(const std::vector<PolledOrder>& gone) override;
   net::Result<std::vector<PolledFill>> FetchFills() override;
+  net::Result<CatchUpHistory> FetchHistory(net::Clock::TimePoint since) override;
   net::Result<std::string> PlaceSell(const std::string& market, double quantity,
                                      double price) override;
 
@@ -57,7 +58,7 @@ class CexIoSellPart final : public PollPart {
   const Services& services_;
   std::unique_ptr<cexio::Client> client_;
   std::unique_ptr<ArchiveWalk> walk_;
-  bool walked_ = false;  // whether the first read of every pair was done
+  bool walked_ = false;         // whether the first read of every pair was done
   std::set<std::string> own_;   // the pairs of the latest open orders
   std::set<std::string> sent_;  // the pairs of sells sent since that pair was last read
 };

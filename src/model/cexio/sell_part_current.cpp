@@ -9,6 +9,7 @@
 #include "cexio/make_api.h"
 #include "model/cexio/adapter.h"
 #include "model/cexio/archive_window.h"
+#include "model/cexio/past_orders.h"
 #include "model/currency.h"
 #include "pricing/decimal.h"
 
@@ -17,6 +18,11 @@ namespace model {
 namespace {
 
 constexpr auto kListAgain = std::chrono::hours(1);
+// A look back at the start reads the archive's whole year (a day short, for a CEX.IO clock a
+// little ahead), at most this many pages of CEX.IO's 1000 orders.
+constexpr std::int64_t kLookBackMs = 364LL * 24 * 60 * 60 * 1000;
+constexpr std::size_t kArchivePageSize = 1000;
+constexpr int kLookBackPages = 100;
 
 // What was executed of a closed order: its amount less what remained (all of it when FILLED,
 // nothing when cancelled untouched).
@@ -46,9 +52,9 @@ void CexIoCurrentSellPart::SetCredentials(const std::vector<std::string>& answer
     return i < answers.size() ? answers[i] : std::string();
   };
   net::Clock& clock = ClockOf(services_);
-  client_ = std::make_unique<cexio::CurrentClient>(services_.endpoints[cexio::kRestEndpoint],
-                                                   answer(0), answer(1), answer(2),
-                                                   services_.http, clock);
+  client_ =
+      std::make_unique<cexio::CurrentClient>(services_.endpoints[cexio::kRestEndpoint], answer(0),
+                                             answer(1), answer(2), services_.http, clock);
   window_ = std::make_unique<ArchiveWindow>(*client_, clock);
   takenAt_.clear();
   reading_.reset();
@@ -120,8 +126,42 @@ std::optional<net::Error> CexIoCurrentSellPart::TakeFetchFailure() {
   return std::exchange(listFailure_, std::nullopt);
 }
 
-net::Result<std::string> CexIoCurrentSellPart::PlaceSell(const std::string& market,
-                                                         double quantity, double price) {
+net::Result<CatchUpHistory> CexIoCurrentSellPart::FetchHistory(net::Clock::TimePoint since) {
+  auto open = client_->OpenOrdersAll();
+  if (!open) return net::Fail(std::move(open.error()));
+  // The archive picks orders by when CEX.IO took them, and a buy taken long ago may have filled
+  // within the window: the look reads the whole year the archive keeps.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               ClockOf(services_).Now().time_since_epoch())
+                               .count();
+  const std::int64_t from = now - kLookBackMs;
+  cexio::Orders closed;
+  std::set<std::string> ids;
+  for (int page = 0;; ++page) {
+    if (page == kLookBackPages) {
+      return net::Fail("cexio: the archive of the last year has more than " +
+                       std::to_string(kLookBackPages) + " pages");
+    }
+    auto read = client_->ArchivePage(from, page);
+    if (!read) return net::Fail(std::move(read.error()));
+    const std::size_t size = read->size();
+    // A page boundary that moved while the pages were read lists an order twice.
+    for (cexio::Order& order : *read) {
+      if (ids.insert(order.Id).second) closed.push_back(std::move(order));
+    }
+    if (size < kArchivePageSize) break;
+  }
+  const auto at = [](std::int64_t ms) -> std::optional<net::Clock::TimePoint> {
+    if (ms <= 0) return std::nullopt;
+    return net::Clock::TimePoint(std::chrono::milliseconds(ms));
+  };
+  return CexIoPastOrders(*open, closed, since,
+                         CexIoOrderTimes{[&](const cexio::Order& o) { return at(o.CreatedMs); },
+                                         [&](const cexio::Order& o) { return at(o.UpdatedMs); }});
+}
+
+net::Result<std::string> CexIoCurrentSellPart::PlaceSell(const std::string& market, double quantity,
+                                                         double price) {
   auto pair = decodePair(market);
   if (!pair) return net::Fail(std::move(pair.error()));
   auto placed =

@@ -44,6 +44,7 @@ class CexIoCurrentSellPart final : public PollPart {
   // the same reading.
   net::Result<std::vector<bool>> WereExecuted(const std::vector<PolledOrder>& gone) override;
   net::Result<std::vector<PolledFill>> FetchFills() override;
+  net::Result<CatchUpHistory> FetchHistory(net::Clock::TimePoint since) override;
   // A failed reading of the list of pairs, which leaves the minimums as they were.
   std::optional<net::Error> TakeFetchFailure() override;
   net::Result<std::string> PlaceSell(const std::string& market, double quantity,
@@ -64,9 +65,10 @@ class CexIoCurrentSellPart final : public PollPart {
   const Services& services_;
   std::unique_ptr<cexio::CurrentClient> client_;
   std::unique_ptr<ArchiveWindow> window_;
-  std::map<std::string, std::int64_t> takenAt_;  // the open orders seen, by id: serverCreateTimestamp
-  std::optional<cexio::Orders> reading_;         // this pass's reading, taken by FetchFills
-  std::map<std::string, cexio::Pair> pairs_;     // by market
+  std::map<std::string, std::int64_t>
+      takenAt_;                               // the open orders seen, by id: serverCreateTimestamp
+  std::optional<cexio::Orders> reading_;      // this pass's reading, taken by FetchFills
+  std::map<std::string, cexio::Pair> pairs_;  // by market
   std::optional<net::Clock::SteadyPoint> listedAt_;
   std::optional<net::Error> listFailure_;
 };

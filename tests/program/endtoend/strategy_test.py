@@ -283,12 +283,14 @@ class Commands(Exchange):
         self.assertGreater(len(ladder), 1, "a ladder of one step: %s" % placed)
         s = self.session
         before = s.state()
-        s.set_price(self.key, (ladder[1] + ladder[2]) / 2 if len(ladder) > 2
-                    else ladder[-1] * 0.999)
+        low = (ladder[1] + ladder[2]) / 2 if len(ladder) > 2 else ladder[-1] * 0.999
+        s.set_price(self.key, low)
 
         def check():
             return records.SellCheck(before, s.state(), MULTIPLIER)
-        self.assertTrue(wait_until(lambda: check().owed >= 2, 20), str(check()))
+        # Filled in full, since CEX.IO answers an order only once it is closed.
+        self.assertTrue(wait_until(lambda: check().owed >= 2 and not any(
+            o.price > low for o in self.open_buys(self.key).values()), 20), str(check()))
 
         tried = s.run("sell", "--price=%g" % MULTIPLIER, "--notify=0", "--catch-up=1h", "--test")
         if tried.code != 0 and "cannot look back" in tried.stderr:
