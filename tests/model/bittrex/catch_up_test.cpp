@@ -8,6 +8,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct Placed {
   std::string quantity;
   std::string rate;
   bool operator==(const Placed&) const = default;
+  friend void PrintTo(const Placed& p, std::ostream* os) {
+    *os << p.market << " " << p.quantity << " at " << p.rate;
+  }
 };
 
 // What a user left on Bittrex before the loop started, `minutes` before it.
@@ -211,6 +215,22 @@ TEST(BittrexCatchUpLine, NamesTheOrderItsAmountPriceAndCloseTime) {
                                         bittrex::FormatTime(closed) + "Z" +
                                         ": answered now, sell 1.5 at 0.012915"));
   // The passes after take it as answered: one sell in all.
+  EXPECT_THAT(rig.Sells(), ElementsAre(Placed{"BTC-LTC", "1.50000000", "0.01291500"}));
+}
+
+// A buy that closed after the start's snapshot and before the look is the look's alone: the
+// passes after know its key, and neither tell of it as new nor sell it again.
+TEST(BittrexCatchUpRun, ABuyTheStartMissedIsNotToldOfAgain) {
+  Rig rig;
+  rig.Add({{Entry::ClosedBuy, "BTC-LTC", "1.50000000", "0.01230000", 1}});
+  rig.bittrex.OverrideOnce(
+      "account/getorderhistory",
+      testsupport::FakeResponse::Json(R"({"success": true, "message": "", "result": []})"));
+  rig.passes = 2;
+  ASSERT_TRUE(rig.Sell({hours(1), false}));
+  EXPECT_THAT(rig.Lines(),
+              ElementsAre(testing::StartsWith("catch-up: buy "), "Listening to Bittrex...",
+                          testing::StartsWith("[OPEN.....] ")));
   EXPECT_THAT(rig.Sells(), ElementsAre(Placed{"BTC-LTC", "1.50000000", "0.01291500"}));
 }
 
