@@ -31,11 +31,11 @@ net::Result<std::map<std::string, gdax::GdaxOrder>> ListedOrders(GdaxSellRest& r
   for (;;) {
     auto page = rest.OrdersOf("all", after);
     if (!page) return net::Fail(std::move(page.error()));
+    // Newest first: after an order older than `since` the rest is older still.
+    const bool reachedSince = page->orders.empty() || page->orders.back().CreatedAt.Time < since;
     for (gdax::GdaxOrder& order : page->orders) {
       if (order.CreatedAt.Time >= since) orders.try_emplace(order.Id, std::move(order));
     }
-    // Newest first: after an order older than `since` the rest is older still.
-    const bool reachedSince = page->orders.empty() || page->orders.back().CreatedAt.Time < since;
     if (!page->more || reachedSince) break;
     after = page->after;
   }

@@ -183,6 +183,7 @@ struct LookCase {
   std::vector<std::string> found;  // for each buy fill in the window, oldest first
   std::vector<std::string> sells;
   bool today = false;
+  std::size_t pageSize = 100;  // of the fake's listings
 };
 
 class GdaxCatchUp : public testing::TestWithParam<LookCase> {};
@@ -191,6 +192,7 @@ TEST_P(GdaxCatchUp, AnswersWhatNoSellAnswers) {
   const LookCase& c = GetParam();
   Rig t(c.today);
   t.hold = c.hold;
+  t.gdax.SetPageSize(c.pageSize);
   const std::vector<std::string> ids = t.Add(c.entries);
   auto status = t.Sell({hours(1), false});
   ASSERT_TRUE(status) << status.error().message;
@@ -256,6 +258,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {"BTC-EUR"},
                  {"0 by 2", "1 owed"},
                  {"0.01 at 6405"}},
+        // A page of one item: the listings are read page after page back to the window's start.
+        LookCase{"PageByPage",
+                 {{Entry::Buy, "BTC-EUR", "6000.00", "0.5", 90},
+                  {Entry::Buy, "BTC-EUR", "6000.00", "0.5", 50},
+                  {Entry::OpenSell, "BTC-EUR", "6300.00", "0.5", 40},
+                  {Entry::Buy, "BTC-EUR", "6000.00", "0.3", 30},
+                  {Entry::FilledSell, "BTC-EUR", "6300.00", "0.3", 20}},
+                 {},
+                 {"1 by 2", "3 by 4"},
+                 {},
+                 true,
+                 1},
         LookCase{"ABuyBeforeTheWindowIsNotLookedAt",
                  {{Entry::Buy, "BTC-EUR", "6000.00", "0.5", 61},
                   {Entry::Buy, "ETH-EUR", "300.00", "2", 50}},
