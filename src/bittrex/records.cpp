@@ -62,6 +62,14 @@ class Fields {
     }
   }
 
+  // A time in the layout, or none for anything else: a member read only where it is at hand.
+  static void LooseStamp(simdjson::dom::element value, std::optional<Time>& out) {
+    out.reset();
+    std::string_view text;
+    if (value.get(text) != simdjson::SUCCESS) return;
+    if (auto time = ParseTime(text)) out = *time;
+  }
+
   // The status so far, then the check that `object` has every one of `required`.
   net::Status Finish(simdjson::dom::object object,
                      std::initializer_list<std::string_view> required) {
@@ -140,6 +148,8 @@ net::Status ReadOrder(simdjson::dom::element element, BittrexOrder& order) {
     if (key == "Commission") fields.Number(field.value, key, order.Commission);
     if (key == "Price") fields.Number(field.value, key, order.Price);
     if (key == "PricePerUnit") fields.Number(field.value, key, order.PricePerUnit);
+    if (key == "Opened") Fields::LooseStamp(field.value, order.Opened);
+    if (key == "Closed") Fields::LooseStamp(field.value, order.Closed);
   }
   return fields.Finish(*object, {"OrderUuid", "Exchange", "OrderType", "Limit", "Quantity"});
 }

@@ -54,6 +54,11 @@ struct BittrexOrder {
   double Commission = 0;
   double Price = 0;
   double PricePerUnit = 0;
+  // Read for the look back at a sell loop's start and never written out: when the order was
+  // opened (the open-order list) and closed (where the history gives it). Either is none when
+  // Bittrex sent none or no time in the layout (the open list documents "Closed" as a boolean).
+  std::optional<Time> Opened;
+  std::optional<Time> Closed;
 };
 
 class bittrexOrders : public std::vector<BittrexOrder> {

@@ -86,7 +86,8 @@ std::string OrderJson(const FakeGdaxRest::Order& order) {
                      R"(", "size": ")" + order.size + R"(", "product_id": ")" + order.product +
                      R"(", "side": ")" + order.side + R"(", "stp": "dc", "type": ")" + order.type +
                      (market ? R"(",)" : R"(", "time_in_force": "GTC",)") +
-                     R"( "post_only": false, "created_at": ")" + kCreatedAt +
+                     R"( "post_only": false, "created_at": ")" +
+                     (order.createdAt.empty() ? kCreatedAt : order.createdAt) +
                      R"(", "fill_fees": "0.0000000000000000", "filled_size": ")" + order.filled +
                      R"(", "executed_value": ")" +
                      Fixed(Number(order.price) * Number(order.filled), 16) + R"(", "status": ")" +
@@ -164,6 +165,7 @@ std::string FakeGdaxRest::AddOrder(const std::string& product, const std::string
   std::snprintf(id, sizeof id, "d0c5340b-6d6c-49d9-b567-%012llx",
                 static_cast<unsigned long long>(nextOrder_++));
   orders_.push_back(Order{id, product, side, std::move(price), std::move(size)});
+  orders_.back().createdAt = time_;
   return id;
 }
 
@@ -225,7 +227,8 @@ std::int64_t FakeGdaxRest::Fill(const std::string& id, const std::string& size) 
       R"({"trade_id": )" + std::to_string(trade) + R"(, "product_id": ")" + order->product +
           R"(", "price": ")" + order->price + R"(", "size": ")" + Fixed(filled, 8) +
           R"(", "order_id": ")" + order->id +
-          R"(", "created_at": "2014-11-07T22:19:28.578544Z", "liquidity": "T", "fee": "0.00025",)"
+          R"(", "created_at": ")" + (time_.empty() ? "2014-11-07T22:19:28.578544Z" : time_) +
+          R"(", "liquidity": "T", "fee": "0.00025",)"
           R"( "settled": true, "side": ")" +
           order->side + R"("})"});
   order->filled = Fixed(Number(order->filled) + filled, 8);
@@ -234,6 +237,11 @@ std::int64_t FakeGdaxRest::Fill(const std::string& id, const std::string& size) 
     order->doneReason = "filled";
   }
   return trade;
+}
+
+void FakeGdaxRest::SetTime(std::string createdAt) {
+  std::lock_guard lock(mutex_);
+  time_ = std::move(createdAt);
 }
 
 void FakeGdaxRest::SetPageSize(std::size_t size) {
@@ -384,6 +392,7 @@ FakeResponse FakeGdaxRest::PlaceOrder(const std::string& body) {
   Order order{id, texts["product_id"], texts["side"], Fixed(Number(texts["price"]), 8),
               Fixed(Number(texts["size"]), 8)};
   if (today_) order.clientOid = texts["client_oid"];
+  order.createdAt = time_;
   orders_.push_back(order);
   order.status = "pending";
   return FakeResponse::Json(OrderJson(order));

@@ -62,6 +62,7 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
     std::string doneReason;       // "filled" or "canceled" once done
     std::string type = "limit";   // "limit", or "market", whose replies show no price
     std::string clientOid;        // the "client_oid" it was placed with; none when empty
+    std::string createdAt;        // its "created_at"; the documented example's when empty
   };
 
   using Call = FakeGdaxCall;
@@ -112,6 +113,9 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
   // shape is added to the history, and the order is done ("filled") once nothing is left.
   // Returns the fill's trade id; 0 when there is no such open order.
   std::int64_t Fill(const std::string& id, const std::string& size = "");
+  // The "created_at" of the orders added and of the fills made from now on, as GDAX writes times
+  // ("2016-12-08T20:02:28.53864Z"); the documented examples' times until set.
+  void SetTime(std::string createdAt);
   // Items per page of GET /orders and GET /fills (100 unless set).
   void SetPageSize(std::size_t size);
 
@@ -150,6 +154,7 @@ class FakeGdaxRest : public ScriptedFakeOf<FakeGdaxCall> {
   };
   std::vector<FillRecord> fills_;  // oldest first
   std::size_t pageSize_ = 100;
+  std::string time_;  // of what is added from now on; the examples' when empty
   bool today_ = false;
   std::uint64_t nextOrder_ = 1;
   std::int64_t nextTrade_ = 74;

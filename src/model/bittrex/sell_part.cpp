@@ -1,10 +1,12 @@
 #include "model/bittrex/sell_part.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "bittrex/client.h"
 #include "bittrex/endpoint.h"
+#include "bittrex/time.h"
 #include "model/bittrex/adapter.h"
 #include "model/market.h"
 #include "model/sell/poll_report.h"
@@ -97,6 +99,48 @@ net::Result<std::vector<PolledFill>> BittrexSellPart::FetchFills() {
   }
   for (Renewal& renewal : owed_) renewal.historySeen = true;
   return fills;
+}
+
+net::Result<CatchUpHistory> BittrexSellPart::FetchHistory(net::Clock::TimePoint since) {
+  auto history = client_->GetOrderHistory();
+  if (!history) return net::Fail(std::move(history.error()));
+  auto open = client_->GetOpenOrders();
+  if (!open) return net::Fail(std::move(open.error()));
+  const net::Clock::TimePoint reach = ClockOf(services_).Now() - kHistoryReach;
+  // A window of just the reach is within it: the clocks move on while the look is made.
+  if (since + std::chrono::minutes(1) < reach) {
+    net::Log("Bittrex: the order history reaches back " + std::to_string(kHistoryReach.count()) +
+             " days: buys filled before " + bittrex::FormatTime(reach) + " are not looked at");
+  }
+  CatchUpHistory found;
+  for (const bittrex::BittrexOrder& order : *history) {
+    const OrderSide side = SideOf(order.OrderType);
+    // As the passes take it: an order closed untraded answers nothing and sold nothing.
+    const double executed = std::max(0.0, order.Quantity - order.QuantityRemaining);
+    if (executed <= 0) continue;
+    if (side == OrderSide::Buy) {
+      const auto filled = order.Closed ? order.Closed : order.TimeStamp;
+      // Without a time it cannot be told to lie in the window.
+      if (!filled || *filled < since) continue;
+      found.buys.push_back(PastBuy{"uuid:" + order.OrderUuid, order.OrderUuid, "", order.Exchange,
+                                   executed, order.Limit, *filled});
+    } else if (side == OrderSide::Sell) {
+      // A sell without a time is taken as placed now: it may answer any fill, and no fill is
+      // sold twice for want of its time.
+      const auto placed = order.TimeStamp ? order.TimeStamp : order.Closed;
+      if (placed && *placed < since) continue;
+      found.sells.push_back(PastSell{order.OrderUuid, order.Exchange, order.Quantity, order.Limit,
+                                     placed.value_or(ClockOf(services_).Now())});
+    }
+  }
+  for (const bittrex::BittrexOrder& order : *open) {
+    if (SideOf(order.OrderType) != OrderSide::Sell) continue;
+    const auto placed = order.Opened ? order.Opened : order.TimeStamp;
+    if (placed && *placed < since) continue;
+    found.sells.push_back(PastSell{order.OrderUuid, order.Exchange, order.Quantity, order.Limit,
+                                   placed.value_or(ClockOf(services_).Now())});
+  }
+  return found;
 }
 
 net::Result<std::string> BittrexSellPart::PlaceSell(const std::string& market, double quantity,

@@ -3,6 +3,13 @@
 // fill per closed order (what of it was executed), limit sell orders through the REST client, and
 // once an hour the renewal of open orders that are 14 days old.
 //
+// The look back at the start reads the same two lists: the history for the buys executed in the
+// window (each closed order one fill, as the passes take it, at its "Closed" time where Bittrex
+// gives one, else its "TimeStamp") and for the sells executed in it (placed, for the look, at
+// their "TimeStamp": the history keeps no opening time), and the open list for the sells standing
+// (at their "Opened"). Bittrex's history of version 1.1 reaches back 30 days at most: a window
+// that goes further is told of in the log.
+//
 // A renewal cancels the order, waits five seconds, and reads the cancelled order: what the cancel
 // left of it is placed again at its limit (a trade just before the cancel makes that less than
 // the look at its age showed). A refused cancel places nothing; a cancel without an answer is
@@ -35,6 +42,8 @@ class Bittrex;
 
 class BittrexSellPart final : public PollPart {
  public:
+  // How far back the order history reaches: Bittrex lists no closed order older than this.
+  static constexpr std::chrono::days kHistoryReach{30};
   // Open orders this old are renewed.
   static constexpr std::chrono::hours kRenewAge{336};
   // Renewal passes come this long after the previous one ended (strictly more).
@@ -54,6 +63,7 @@ class BittrexSellPart final : public PollPart {
   net::Result<std::vector<PolledOrder>> FetchOpen() override;
   net::Result<std::vector<bool>> WereExecuted(const std::vector<PolledOrder>& gone) override;
   net::Result<std::vector<PolledFill>> FetchFills() override;
+  net::Result<CatchUpHistory> FetchHistory(net::Clock::TimePoint since) override;
   net::Result<std::string> PlaceSell(const std::string& market, double quantity,
                                      double price) override;
 

@@ -62,8 +62,20 @@ bool GdaxSellOrders::Pending(const std::string& orderId) const {
                              [&](const Lookup& lookup) { return lookup.orderId == orderId; });
 }
 
+bool GdaxSellOrders::Answered(const std::string& orderId) const {
+  return sells_.Answered(orderId) && !partlyAnswered_.contains(orderId);
+}
+
+void GdaxSellOrders::CaughtUp(const std::vector<CatchUpFinding>& findings,
+                              const std::set<std::string>& openBuys) {
+  for (const CatchUpFinding& finding : findings) {
+    if (openBuys.contains(finding.buy.order)) partlyAnswered_.insert(finding.buy.order);
+  }
+  sells_.CaughtUp(findings, ShownAt(clock_.Now()), clock_.Steady(), {});
+}
+
 void GdaxSellOrders::AnswerDone(const gdax::GdaxMessage& done) {
-  if (sells_.Answered(done.OrderId) || Pending(done.OrderId)) return;
+  if (Answered(done.OrderId) || Pending(done.OrderId)) return;
   // A done message without a time is taken to be of now.
   const auto filled = done.Time.IsZero() ? clock_.Now() : done.Time.Time;
   Lookup lookup{done.OrderId,
@@ -131,6 +143,7 @@ void GdaxSellOrders::Answer(const std::string& id, const std::string& product, d
   const OwedSells::BuyFill fill{
       id, product, price, amount, BuyLedger::Amount::Total, ShownAt(filled)};
   sells_.Answer({fill}, false, clock_.Steady(), {});
+  partlyAnswered_.erase(id);
 }
 
 void GdaxSellOrders::CatchUp(net::Clock::TimePoint since,
@@ -190,7 +203,7 @@ void GdaxSellOrders::AnswerPage(const std::vector<gdax::GdaxFill>& fills,
   // The oldest fills come first, so the buys are answered in the order they were made.
   for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
     if (fill->Side != "buy" || fill->CreatedAt.Time < since) continue;
-    if (sells_.Answered(fill->OrderId) || Pending(fill->OrderId)) continue;
+    if (Answered(fill->OrderId) || Pending(fill->OrderId)) continue;
     if (!read_->looked.insert(fill->OrderId).second) continue;
     Lookup lookup{fill->OrderId, fill->ProductId,         false, 0, 0,
                   false,         lastFill[fill->OrderId], {},    0, std::nullopt};
@@ -203,7 +216,7 @@ void GdaxSellOrders::RetryDue() {
   if (read_ && catchUpDue_ <= now) (void)TryCatchUp();
   for (std::size_t i = 0; i < lookups_.size();) {
     Lookup& lookup = lookups_[i];
-    if (sells_.Answered(lookup.orderId)) {
+    if (Answered(lookup.orderId)) {
       lookups_.erase(lookups_.begin() + static_cast<std::ptrdiff_t>(i));
     } else if (lookup.due > now) {
       ++i;
@@ -228,7 +241,8 @@ void GdaxSellOrders::Forget(net::Clock::TimePoint since) {
   const BuyLedger::Shown horizon{
       (since - kForgetMargin).time_since_epoch() - net::Clock::TimePoint::duration(1),
       std::numeric_limits<std::uint64_t>::max()};
-  sells_.Forget(horizon, {});
+  // What the look back sold of a buy still open must be known when its done message comes.
+  sells_.Forget(horizon, partlyAnswered_);
 }
 
 void GdaxSellOrders::LogOwed() const {

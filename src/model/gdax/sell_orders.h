@@ -18,6 +18,10 @@
 // done buy is answered once, whichever way it became known first: the engine remembers the buy
 // orders it answered until no later look at the fills can list them again (Forget), so a loop
 // that runs for months holds only its last hour or so.
+//
+// A look back at the start (CaughtUp) answers fills one by one, of orders that may still be open.
+// Such an order is answered again when its done message (or a later look at the fills) shows it
+// done, with what its whole fill leaves unsold, and it is kept until then.
 #pragma once
 
 #include <chrono>
@@ -30,6 +34,7 @@
 #include "model/gdax/sell_report.h"
 #include "model/gdax/sell_rest.h"
 #include "model/market.h"
+#include "model/sell/catch_up.h"
 #include "model/sell/owed_sells.h"
 #include "model/sell/retry_pauses.h"
 #include "net/clock.h"
@@ -53,6 +58,10 @@ class GdaxSellOrders {
   // and RetryDue() reads on from that page at the retry period. A look asked for while another
   // is still to finish joins it: the earlier `since`, and the products of both.
   void CatchUp(net::Clock::TimePoint since, const std::vector<std::string>& products);
+  // Takes the findings of the look back at the start (catch_up.h): the owed fills are answered,
+  // and what each buy order has sold is recorded. `openBuys` are the buy orders still open then,
+  // which are answered once more, with what is left, when they are done.
+  void CaughtUp(const std::vector<CatchUpFinding>& findings, const std::set<std::string>& openBuys);
   // Tries again each owed order and each failed lookup whose time has come, and a failed look at
   // the fills.
   void RetryDue();
@@ -93,6 +102,8 @@ class GdaxSellOrders {
   // Keeps `lookup` for RetryDue() after another failed lookup.
   void LookUpLater(Lookup lookup);
   bool Pending(const std::string& orderId) const;
+  // Whether buy order `orderId` was answered with all it filled.
+  bool Answered(const std::string& orderId) const;
   // Hands buy order `id` of `product`, which filled `amount` at `price` (all it will fill), last
   // at `filled`, to the engine; an amount of 0 only marks it answered.
   void Answer(const std::string& id, const std::string& product, double price, double amount,
@@ -117,6 +128,8 @@ class GdaxSellOrders {
     std::set<std::string> looked;       // buys looked up in this look, not again
   };
   std::optional<FillRead> read_;
+  // Buy orders the look back answered in part, open then: answered again once done.
+  std::set<std::string> partlyAnswered_;
   net::Clock::TimePoint catchUpDue_{};  // when it is tried again
 };
 

@@ -21,6 +21,11 @@ void GdaxSellReport::Listening(std::string_view url) {
   if (level_ != 0 && level_ != 1) (void)notifier_.Send("GDAX - INFO", text);
 }
 
+void GdaxSellReport::Say(std::string_view line) {
+  out_ << line << '\n';
+  out_.flush();
+}
+
 void GdaxSellReport::UserMessage(std::string_view raw, bool worthNotice, const std::string& title) {
   out_ << raw << '\n';
   out_.flush();

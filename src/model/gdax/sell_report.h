@@ -27,6 +27,8 @@ class GdaxSellReport final : public SellReport {
 
   // "Listening to <url>..." and, at levels other than 0 and 1, the same text as a notice.
   void Listening(std::string_view url);
+  // One line of the loop's own on the output, such as what the look back at the start found.
+  void Say(std::string_view line);
   // The user's message as received, one line; `worthNotice` says whether its kind and the level
   // call for a notice, which then goes out with `title` (a failed send goes to the log).
   void UserMessage(std::string_view raw, bool worthNotice, const std::string& title);

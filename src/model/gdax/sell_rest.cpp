@@ -67,6 +67,15 @@ net::Result<GdaxSellRest::FillPage> GdaxSellRest::FillsOf(const std::string& pro
   return FillPage{std::move(*page), pager.After(), pager.More()};
 }
 
+net::Result<GdaxSellRest::OrderPage> GdaxSellRest::OrdersOf(const std::string& status,
+                                                            const std::string& after) {
+  auto pager = client_->PageOrders(status);
+  if (!after.empty()) pager.StartAfter(after);
+  auto page = pager.FetchPage();
+  if (!page) return net::Fail(page.error());
+  return OrderPage{std::move(*page), pager.After(), pager.More()};
+}
+
 int GdaxSellRest::Precision(const std::string& product) {
   return adapter_.GetPrec(Client(client_), product);
 }

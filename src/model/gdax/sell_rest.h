@@ -50,6 +50,13 @@ class GdaxSellRest final : public SellDesk {
     bool more = false;
   };
   net::Result<FillPage> FillsOf(const std::string& product, const std::string& after);
+  // One page of the user's orders of `status` ("all" for every one), newest first, as FillsOf.
+  struct OrderPage {
+    std::vector<gdax::GdaxOrder> orders;
+    std::string after;
+    bool more = false;
+  };
+  net::Result<OrderPage> OrdersOf(const std::string& status, const std::string& after);
   // Decimal places of the product's prices: the adapter's GetPrec with this client.
   int Precision(const std::string& product) override;
   // The product's base currency from a freshly fetched list; None when it cannot be told.

@@ -8,6 +8,7 @@
 #include "gdax/make_api.h"
 #include "gdax/request.h"
 #include "model/gdax/sell_follow.h"
+#include "model/gdax/sell_look.h"
 #include "model/gdax/sell_orders.h"
 #include "model/gdax/sell_report.h"
 #include "model/gdax/sell_rest.h"
@@ -41,13 +42,31 @@ net::Result<GdaxFeedCredentials> AskCredentials(const Services& services) {
   return credentials;
 }
 
+// Looks back over the window of `catchUp` before the feed is followed: prints a line for each buy
+// fill found and, unless it is a test, hands the findings to `orders`.
+net::Status LookBack(GdaxSellRest& calls, GdaxFollowed& followed, GdaxSellOrders& orders,
+                     GdaxSellReport& report, net::Clock& clock, double multiplier,
+                     const Markets& hold, const CatchUp& catchUp) {
+  // The products of the user's open buys and of the hold list, as the feed will follow them.
+  if (auto looked = followed.Look(); !looked) return net::Fail(looked.error());
+  auto read = ReadGdaxHistory(calls, followed.Products(), clock.Now() - *catchUp.window,
+                              [&](const std::string& text) { report.Log(text); });
+  if (!read) return net::Fail(read.error());
+  const std::vector<CatchUpFinding> findings = FindOwed(
+      read->history, multiplier, hold,
+      CatchUpMarkets{[&](const std::string& product) { return calls.Precision(product); },
+                     [&](const std::string& product) { return calls.BaseCurrency(product); }});
+  // Every line comes before the first order, so the user sees what the look found as a whole.
+  for (const CatchUpFinding& finding : findings) report.Say(CatchUpLine(finding, catchUp.test));
+  if (!catchUp.test) orders.CaughtUp(findings, read->openBuys);
+  return {};
+}
+
 }  // namespace
 
 net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multiplier,
                         const Markets& hold, std::int64_t level, bool sandbox,
                         const CatchUp& catchUp, const GdaxFeedTiming& timing) {
-  // Not read on GDAX yet: refused before any prompt rather than run without it.
-  if (catchUp.window) return net::Fail("GDAX: cannot look back at earlier fills");
   auto credentials = AskCredentials(services);
   if (!credentials) return net::Fail(credentials.error());
   auto opened = SellSession::Open(services, "GDAX", {}, level);
@@ -67,6 +86,15 @@ net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multipli
   GdaxSellOrders orders(calls, report, session.Clock(), multiplier, hold, retryPeriod);
   GdaxFollowed followed(calls, session.Clock(), hold,
                         std::min(timing.followPeriod, services.pollPeriod));
+  if (catchUp.window) {
+    auto looked =
+        LookBack(calls, followed, orders, report, session.Clock(), multiplier, hold, catchUp);
+    if (!looked) return looked;
+    if (catchUp.test) {
+      session.End();
+      return {};
+    }
+  }
   net::WebSocket socket({.connectTimeout = services.http.connectTimeout,
                          .readTimeout = timing.quietLimit,
                          .caFile = services.http.caFile,
