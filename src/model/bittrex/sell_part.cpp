@@ -130,7 +130,7 @@ net::Result<CatchUpHistory> BittrexSellPart::FetchHistory(net::Clock::TimePoint 
       const auto placed = order.TimeStamp ? order.TimeStamp : order.Closed;
       if (placed && *placed < since) continue;
       found.sells.push_back(PastSell{order.OrderUuid, order.Exchange, order.Quantity, order.Limit,
-                                     placed.value_or(ClockOf(services_).Now())});
+                                     false, placed.value_or(ClockOf(services_).Now())});
     }
   }
   for (const bittrex::BittrexOrder& order : *open) {
@@ -138,7 +138,7 @@ net::Result<CatchUpHistory> BittrexSellPart::FetchHistory(net::Clock::TimePoint 
     const auto placed = order.Opened ? order.Opened : order.TimeStamp;
     if (placed && *placed < since) continue;
     found.sells.push_back(PastSell{order.OrderUuid, order.Exchange, order.Quantity, order.Limit,
-                                   placed.value_or(ClockOf(services_).Now())});
+                                   false, placed.value_or(ClockOf(services_).Now())});
   }
   return found;
 }

@@ -57,7 +57,7 @@ net::Result<GdaxHistory> ReadGdaxHistory(GdaxSellRest& rest, std::vector<std::st
     // A sell canceled before it filled sold nothing.
     if (order.Side == "sell" && (Open(order) || order.FilledSize > 0)) {
       found.history.sells.push_back(
-          PastSell{id, order.ProductId, order.Size, order.Price, order.CreatedAt.Time});
+          PastSell{id, order.ProductId, order.Size, order.Price, false, order.CreatedAt.Time});
     }
   }
 
