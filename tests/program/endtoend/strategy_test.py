@@ -293,8 +293,6 @@ class Commands(Exchange):
             o.price > low for o in self.open_buys(self.key).values()), 20), str(check()))
 
         tried = s.run("sell", "--price=%g" % MULTIPLIER, "--notify=0", "--catch-up=1h", "--test")
-        if tried.code != 0 and "cannot look back" in tried.stderr:
-            self.skipTest("no look back on %s" % s.exchange)
         self.assertEqual(tried.code, 0, tried)
         self.assertGreaterEqual(sum(": owed, would be answered" in l for l in tried.lines), 2,
                                 tried)
