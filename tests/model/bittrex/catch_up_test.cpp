@@ -15,6 +15,7 @@
 #include "bittrex/endpoint.h"
 #include "bittrex/time.h"
 #include "model/bittrex/adapter.h"
+#include "model/sell/catch_up_found.h"
 #include "model/sell/sell_rig.h"
 #include "support/fake_bittrex.h"
 
@@ -113,24 +114,6 @@ struct LookCase {
   std::vector<Placed> placed;
 };
 
-// What a line of the look says of its buy, in the terms of LookCase::found.
-std::string Found(const std::string& line, const std::vector<std::string>& uuids) {
-  const auto index = [&](const std::string& uuid) {
-    for (std::size_t i = 0; i < uuids.size(); ++i) {
-      if (uuids[i] == uuid) return std::to_string(i);
-    }
-    return "unknown " + uuid;
-  };
-  const std::string prefix = "catch-up: buy ";
-  const std::string buy = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
-  const std::string verdict = line.substr(line.find("Z: ") + 3);
-  const std::string by = "already answered by sell order ";
-  if (verdict.starts_with(by)) return index(buy) + " by " + index(verdict.substr(by.size()));
-  if (verdict.starts_with("answered now")) return index(buy) + " owed";
-  if (verdict.starts_with("left")) return index(buy) + " left";
-  return index(buy) + " " + verdict;
-}
-
 class BittrexCatchUp : public testing::TestWithParam<LookCase> {};
 
 TEST_P(BittrexCatchUp, AnswersWhatNoSellAnswers) {
@@ -139,7 +122,8 @@ TEST_P(BittrexCatchUp, AnswersWhatNoSellAnswers) {
   const std::vector<std::string> uuids = rig.Add(c.entries);
   ASSERT_TRUE(rig.Sell({hours(1), false}, c.hold)) << rig.log;
   std::vector<std::string> found;
-  for (const std::string& line : rig.Looked()) found.push_back(Found(line, uuids));
+  for (const std::string& line : rig.Looked())
+    found.push_back(testsupport::CatchUpFound(line, uuids));
   EXPECT_EQ(found, c.found);
   EXPECT_EQ(rig.Sells(), c.placed);
   EXPECT_THAT(rig.bittrex.Problems(), IsEmpty());

@@ -15,6 +15,7 @@
 #include "gdax/endpoint.h"
 #include "gdax/time.h"
 #include "model/gdax/sell_run.h"
+#include "model/sell/catch_up_found.h"
 #include "model/sell/sell_rig.h"
 #include "net/json_writer.h"
 #include "support/fake_gdax_rest.h"
@@ -157,25 +158,6 @@ struct Rig {
   model::GdaxFeedTiming timing;
 };
 
-// What a line of the look says of its buy: "<entry> owed", "<entry> by <entry>" or
-// "<entry> left", entries counted from 0.
-std::string Found(const std::string& line, const std::vector<std::string>& ids) {
-  const auto index = [&](const std::string& id) {
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (ids[i] == id) return std::to_string(i);
-    }
-    return "unknown " + id;
-  };
-  const std::string prefix = "catch-up: buy ";
-  const std::string buy = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
-  const std::string verdict = line.substr(line.find("Z: ") + 3);
-  const std::string by = "already answered by sell order ";
-  if (verdict.starts_with(by)) return index(buy) + " by " + index(verdict.substr(by.size()));
-  if (verdict.starts_with("answered now")) return index(buy) + " owed";
-  if (verdict.starts_with("left")) return index(buy) + " left";
-  return index(buy) + " " + verdict;
-}
-
 struct LookCase {
   std::string name;
   std::vector<Entry> entries;
@@ -197,7 +179,7 @@ TEST_P(GdaxCatchUp, AnswersWhatNoSellAnswers) {
   auto status = t.Sell({hours(1), false});
   ASSERT_TRUE(status) << status.error().message;
   std::vector<std::string> found;
-  for (const std::string& line : t.Looked()) found.push_back(Found(line, ids));
+  for (const std::string& line : t.Looked()) found.push_back(testsupport::CatchUpFound(line, ids));
   EXPECT_EQ(found, c.found);
   EXPECT_EQ(t.Sells(), c.sells);
   EXPECT_THAT(t.gdax.Problems(), IsEmpty());
