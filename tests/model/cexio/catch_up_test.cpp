@@ -46,7 +46,8 @@ struct Entry {
     FilledBuy,
     OpenSell,
     FilledSell,
-    PartSoldSell,  // cancelled after 0.2 of it was executed
+    PartSoldSell,   // cancelled after 0.2 of it was executed
+    CancelledSell,  // cancelled with nothing executed
   } kind;
   std::string amount;
   std::string price;
@@ -118,6 +119,7 @@ struct Desk2018 : Desk {
           "BTC", "EUR", e.kind == Entry::FilledBuy ? "buy" : "sell", e.price, e.amount);
       if (e.kind == Entry::FilledBuy || e.kind == Entry::FilledSell) cex.FillAt(id, placed, traded);
       if (e.kind == Entry::PartSoldSell) cex.CancelInPartAt(id, "0.20000000", placed, traded);
+      if (e.kind == Entry::CancelledSell) cex.CancelInPartAt(id, "0.00000000", placed, traded);
     }
     cex.SetPlacingTime(Ms(start));
   }
@@ -157,10 +159,8 @@ struct DeskToday : Desk {
           "BTC-EUR", e.kind == Entry::FilledBuy ? "BUY" : "SELL", e.price, e.amount);
       cex.SetTime(Ms(Before(e.traded)));
       if (e.kind == Entry::FilledBuy || e.kind == Entry::FilledSell) cex.Fill(id);
-      if (e.kind == Entry::PartSoldSell) {
-        cex.Fill(id, "0.2");
-        cex.Cancel(id);
-      }
+      if (e.kind == Entry::PartSoldSell) cex.Fill(id, "0.2");
+      if (e.kind == Entry::PartSoldSell || e.kind == Entry::CancelledSell) cex.Cancel(id);
     }
     cex.SetTime(Ms(start));
   }
@@ -211,6 +211,15 @@ const CatchUpCase kCases[] = {
      {Buy(120, 60), {Entry::PartSoldSell, "0.50000000", "7350", 59, 30}},
      {},
      {}},
+    {"ASellCancelledUntouched",
+     {Buy(120, 60), {Entry::CancelledSell, "0.50000000", "7350", 59, 30}},
+     {},
+     {Sent{"0.5", "7350"}}},
+    // Taken before the fill, it cannot be the fill's answer, however late it executed.
+    {"AnExecutedSellPlacedBeforeTheFill",
+     {{Entry::FilledSell, "0.50000000", "7350", 90, 30}, Buy(120, 60)},
+     {},
+     {Sent{"0.5", "7350"}}},
     {"ASellPlacedBeforeTheFill",
      {{Entry::OpenSell, "0.50000000", "7350", 90, 0}, Buy(120, 60)},
      {},
