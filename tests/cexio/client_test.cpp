@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "cexio/order.h"
 #include "support/fake_cexio.h"
 #include "support/fake_cexio_fixture.h"
 
@@ -169,6 +170,57 @@ TEST(ArchiveSeconds, ReadsTheArchivesTimesAsUtc) {
       {"2017-12-01T15:00:00+02:00", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(cexio::ArchiveSeconds(c.text), c.seconds) << c.text;
+}
+
+// "time" comes as milliseconds in a string (open orders), as a number (the placing reply) and as
+// ISO text (the archive); anything else is left unread without refusing the order.
+TEST(DecodeOrder, KeepsWhenCexIoTookTheOrderInEitherForm) {
+  const struct {
+    const char* time;  // the member's JSON; null: no "time"
+    const char* kept;
+    std::optional<std::int64_t> seconds;
+  } cases[] = {
+      {R"("1512054972480")", "1512054972480", 1512054972},
+      {"1512054972480", "1512054972480", 1512054972},
+      {R"("2017-12-01T14:59:00.356Z")", "2017-12-01T14:59:00.356Z", 1512140340},
+      {R"("2017-12-01T14:59:00")", "2017-12-01T14:59:00", 1512140340},
+      {R"("0")", "0", 0},
+      {R"("12345678901234567890")", "12345678901234567890", std::nullopt},
+      {R"("soon")", "soon", std::nullopt},
+      {R"("")", "", std::nullopt},
+      {"1512054972.48", "", std::nullopt},
+      {"null", "", std::nullopt},
+      {"{}", "", std::nullopt},
+      {nullptr, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string body = std::string(R"({"id": "1", "type": "buy", "price": "7000", )") +
+                             R"("amount": "0.5")" +
+                             (c.time != nullptr ? std::string(R"(, "time": )") + c.time : "") +
+                             "}";
+    const auto order = cexio::DecodeOrder(body);
+    ASSERT_TRUE(order.has_value()) << body << ": " << order.error().message;
+    EXPECT_EQ(order->Time, c.kept) << body;
+    EXPECT_EQ(cexio::TakenSeconds(*order), c.seconds) << body;
+  }
+}
+
+TEST_F(ClientTest, OpenOrdersAndTheArchiveTellWhenEachOrderWasTaken) {
+  fake_.SetPlacingTime(1512140340000);
+  const std::string open = fake_.AddOpenOrder("BTC", "EUR", "sell", "7350", "0.50000000");
+  const std::string done = fake_.AddOpenOrder("BTC", "EUR", "buy", "7000", "0.50000000");
+  fake_.FillAt(done, 1512136800, 1512140400);
+  const auto all = client_.OpenOrdersAll();
+  ASSERT_TRUE(all.has_value()) << all.error().message;
+  ASSERT_EQ(all->size(), 1u);
+  EXPECT_EQ((*all)[0].Id, open);
+  EXPECT_EQ(cexio::TakenSeconds((*all)[0]), 1512140340);
+  const auto archive =
+      client_.ArchivedOrders("BTC", "EUR", cexio::ArchiveQuery{std::nullopt, 1512136800});
+  ASSERT_TRUE(archive.has_value()) << archive.error().message;
+  ASSERT_EQ(archive->size(), 1u);
+  EXPECT_EQ(cexio::TakenSeconds((*archive)[0]), 1512136800);
+  EXPECT_EQ(cexio::ArchiveSeconds((*archive)[0].LastTxTime), 1512140400);
 }
 
 TEST_F(ClientTest, ArchivedOrdersAllVisitsEveryPairOnOneConnection) {

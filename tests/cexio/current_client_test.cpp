@@ -257,6 +257,17 @@ TEST_F(CurrentCexIoClientTest, ReadsTheFilledOrdersPageByPageWithinAYear) {
   }
 }
 
+TEST_F(CurrentCexIoClientTest, ArchivedOrdersTellWhenTheyWereTakenAndWhenTheyClosed) {
+  const std::string id = fake_.AddOpenOrder("BTC-EUR", "BUY", "7000.0", "0.50000000");
+  fake_.SetTime(testsupport::kCurrentCexIoTimeMs + 20'000);
+  ASSERT_TRUE(fake_.Fill(id));
+  const auto page = client_.ArchivePage(testsupport::kCurrentCexIoTimeMs - 1000, 0);
+  ASSERT_TRUE(page.has_value()) << page.error().message;
+  ASSERT_EQ(page->size(), 1u);
+  EXPECT_EQ((*page)[0].CreatedMs, testsupport::kCurrentCexIoTimeMs);
+  EXPECT_EQ((*page)[0].UpdatedMs, testsupport::kCurrentCexIoTimeMs + 20'000);
+}
+
 TEST_F(CurrentCexIoClientTest, FindsAPlacementWhoseReplyWasLostByItsClientOrderId) {
   fake_.DropReplyOnce("do_my_new_order");
   ASSERT_FALSE(client_.PlaceOrder("BTC", "EUR", cexio::Side::Buy, 0.25, 6900).has_value());

@@ -40,7 +40,7 @@ std::set<std::string> ExpectedNames(const std::string& operation) {
 }
 
 std::string OrderJson(const FakeCexIo::OpenOrder& order) {
-  return R"({"id": ")" + order.id + R"(", "time": "1512054972480", "type": ")" + order.type +
+  return R"({"id": ")" + order.id + R"(", "time": ")" + order.time + R"(", "type": ")" + order.type +
          R"(", "price": ")" + order.price + R"(", "amount": ")" + order.amount +
          R"(", "pending": ")" + order.pending + R"(", "symbol1": ")" + order.symbol1 +
          R"(", "symbol2": ")" + order.symbol2 + R"("})";
@@ -130,8 +130,14 @@ std::string FakeCexIo::AddOpenOrder(const std::string& symbol1, const std::strin
                                     const std::string& type, std::string price,
                                     std::string amount) {
   std::lock_guard lock(mutex_);
-  OpenOrder order{
-      std::to_string(nextOrderId_++), symbol1, symbol2, type, std::move(price), amount, amount};
+  OpenOrder order{std::to_string(nextOrderId_++),
+                  symbol1,
+                  symbol2,
+                  type,
+                  std::move(price),
+                  amount,
+                  amount,
+                  placingTime_};
   open_.push_back(order);
   return order.id;
 }
@@ -139,6 +145,11 @@ std::string FakeCexIo::AddOpenOrder(const std::string& symbol1, const std::strin
 std::vector<FakeCexIo::OpenOrder> FakeCexIo::OpenOrders() const {
   std::lock_guard lock(mutex_);
   return open_;
+}
+
+void FakeCexIo::SetPlacingTime(std::int64_t ms) {
+  std::lock_guard lock(mutex_);
+  placingTime_ = std::to_string(ms);
 }
 
 std::string FakeCexIo::Fill(const std::string& id) {
@@ -167,6 +178,17 @@ std::string FakeCexIo::CancelInPart(const std::string& id, const std::string& ex
   if (order == open_.end()) return "";
   std::string json = ArchivedJson(*order, "cd", executed);
   archive_[order->symbol1 + "/" + order->symbol2].push_front({json, "cd", {}, {}});
+  open_.erase(order);
+  return json;
+}
+
+std::string FakeCexIo::CancelInPartAt(const std::string& id, const std::string& executed,
+                                      std::int64_t placed, std::int64_t traded) {
+  std::lock_guard lock(mutex_);
+  auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.id == id; });
+  if (order == open_.end()) return "";
+  std::string json = ArchivedJson(*order, "cd", executed, IsoTime(placed), IsoTime(traded));
+  archive_[order->symbol1 + "/" + order->symbol2].push_front({json, "cd", placed, traded});
   open_.erase(order);
   return json;
 }
@@ -305,11 +327,12 @@ FakeResponse FakeCexIo::PlaceOrder(const std::string& symbol1, const std::string
                   type,
                   call.Value("price"),
                   Fixed(Number(call.Value("amount")), 8),
-                  Fixed(Number(call.Value("amount")), 8)};
+                  Fixed(Number(call.Value("amount")), 8),
+                  placingTime_};
   open_.push_back(order);
   // The documented reply to a placed order names no pair.
   return FakeResponse::Json(R"({"complete": false, "id": ")" + order.id +
-                            R"(", "time": 1512054972480, "pending": ")" + order.pending +
+                            R"(", "time": )" + order.time + R"(, "pending": ")" + order.pending +
                             R"(", "amount": ")" + order.amount + R"(", "type": ")" + order.type +
                             R"(", "price": ")" + order.price + R"("})");
 }

@@ -58,6 +58,10 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
     std::string userName;
   };
 
+  // The "time" of an open order unless SetPlacingTime() says otherwise: 2017-11-30 15:16:12.480
+  // UTC, as in the documented example.
+  static constexpr const char* kDefaultPlacingTime = "1512054972480";
+
   // An open order as the fake holds it; texts as they are sent.
   struct OpenOrder {
     std::string id;
@@ -67,9 +71,11 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
     std::string price;    // "7000"
     std::string amount;   // "0.50000000"
     std::string pending;  // what is not executed yet
+    std::string time = kDefaultPlacingTime;  // "time": when it was placed, ms since 1970
   };
 
   using Call = FakeCexIoCall;
+
 
   explicit FakeCexIo(Credentials credentials = {});
   FakeCexIo(const FakeCexIo&) = delete;
@@ -97,6 +103,8 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
   std::string AddOpenOrder(const std::string& symbol1, const std::string& symbol2,
                            const std::string& type, std::string price, std::string amount);
   std::vector<OpenOrder> OpenOrders() const;
+  // The "time" (milliseconds since 1970) of the orders added or placed from now on.
+  void SetPlacingTime(std::int64_t ms);
   // Executes the open order `id` in full: it leaves the open list and goes on top of its pair's
   // archive, in the documented shape. Returns the archived order's JSON; "" when there is none.
   std::string Fill(const std::string& id);
@@ -106,6 +114,10 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
   // Cancels the open order `id` after `executed` of it was executed: it goes on top of its pair's
   // archive with the status "cd". Returns the archived order's JSON; "" when there is none.
   std::string CancelInPart(const std::string& id, const std::string& executed);
+  // Cancels the open order `id` after `executed` of it was executed, placed and last traded at
+  // the given times (whole seconds since 1970), which archived_orders then filters by.
+  std::string CancelInPartAt(const std::string& id, const std::string& executed,
+                             std::int64_t placed, std::int64_t traded);
   // Adds a raw archived order (a JSON object) on top of a pair's archive ("BTC/EUR"); the
   // archive lists it under the status its "status" member names.
   void AddArchived(const std::string& pair, std::string json);
@@ -142,6 +154,7 @@ class FakeCexIo : public ScriptedFakeOf<FakeCexIoCall> {
   std::map<std::string, std::pair<std::string, std::string>> tickers_;
   std::map<std::string, std::string> books_;
   std::vector<OpenOrder> open_;
+  std::string placingTime_ = kDefaultPlacingTime;
   // A closed order as the archive holds it: its record, its status, and its times when given.
   struct Archived {
     std::string json;

@@ -135,6 +135,7 @@ bool FakeCurrentCexIo::Fill(const std::string& id, const std::string& amount) {
   const double left = Number(order->requested) - Number(order->executed);
   const double filled = amount.empty() ? left : std::min(left, Number(amount));
   order->executed = Fixed(Number(order->executed) + filled, 8);
+  order->updated = Now();
   if (left - filled > 1e-12) {
     order->status = "PARTIALLY_FILLED";
     return true;
@@ -150,6 +151,7 @@ bool FakeCurrentCexIo::Cancel(const std::string& id) {
   auto order = std::find_if(open_.begin(), open_.end(), [&](const auto& o) { return o.orderId == id; });
   if (order == open_.end()) return false;
   order->status = "CANCELLED";
+  order->updated = Now();
   archive_.insert(archive_.begin(), *order);
   open_.erase(order);
   return true;
@@ -349,6 +351,7 @@ FakeResponse FakeCurrentCexIo::CancelOrder(const Call& call) {
   });
   if (order == open_.end()) return ErrorReply("Order not found");
   order->status = "CANCELLED";
+  order->updated = Now();
   archive_.insert(archive_.begin(), *order);
   open_.erase(order);
   return FakeResponse::Json(Ok("{}"));
@@ -403,7 +406,8 @@ std::string FakeCurrentCexIo::OrderJson(const Order& order) const {
          R"("feeCurrency":")" + order.currency2 + R"(","price":")" + order.price +
          R"(","averagePrice":null,"clientCreateTimestamp":")" + std::to_string(order.created) +
          R"(","serverCreateTimestamp":")" + std::to_string(order.created) +
-         R"(","lastUpdateTimestamp":")" + std::to_string(order.created) + R"("})";
+         R"(","lastUpdateTimestamp":")" +
+         std::to_string(order.updated != 0 ? order.updated : order.created) + R"("})";
 }
 
 }  // namespace testsupport

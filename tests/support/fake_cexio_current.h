@@ -62,6 +62,7 @@ class FakeCurrentCexIo : public ScriptedFakeOf<FakeCurrentCexIoCall> {
     std::string executed = "0.00000000";
     std::string status = "NEW";
     std::int64_t created = 0;  // serverCreateTimestamp, ms
+    std::int64_t updated = 0;  // lastUpdateTimestamp, ms; `created` while 0
   };
 
   using Call = FakeCurrentCexIoCall;
@@ -90,11 +91,11 @@ class FakeCurrentCexIo : public ScriptedFakeOf<FakeCurrentCexIoCall> {
   std::vector<Order> OpenOrders() const;
   // Every order in a final status, newest first.
   std::vector<Order> Archive() const;
-  // Executes `amount` of the open order `id` (all of it when empty); an order executed in full
-  // goes to the archive as FILLED. False when there is no such open order.
+  // Executes `amount` of the open order `id` (all of it when empty) at the server's time; an order
+  // executed in full goes to the archive as FILLED. False when there is no such open order.
   bool Fill(const std::string& id, const std::string& amount = "");
-  // Cancels the open order `id` as the user would on the website, with what was executed of it
-  // kept. False when there is no such open order.
+  // Cancels the open order `id` as the user would on the website, at the server's time, with what
+  // was executed of it kept. False when there is no such open order.
   bool Cancel(const std::string& id);
   // Puts `count` orders executed in full on the pair into the archive, older than every other.
   void AddFilled(const std::string& pair, int count);
