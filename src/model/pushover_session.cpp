@@ -22,4 +22,8 @@ net::Result<std::unique_ptr<PushoverSession>> PushoverSession::Ask(const Service
   return session;
 }
 
+net::Result<std::unique_ptr<PushoverSession>> PushoverSession::Without(const Services& services) {
+  return std::unique_ptr<PushoverSession>(new PushoverSession(services));
+}
+
 }  // namespace model

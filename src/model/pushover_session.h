@@ -16,6 +16,8 @@ class PushoverSession {
   // Asks for the keys and, when a user key was typed, checks it with Pushover; fails with the
   // prompt's or the check's error.
   static net::Result<std::unique_ptr<PushoverSession>> Ask(const Services& services);
+  // A session without keys, asking nothing: a run that sends no notice.
+  static net::Result<std::unique_ptr<PushoverSession>> Without(const Services& services);
 
   PushoverSession(const PushoverSession&) = delete;
   PushoverSession& operator=(const PushoverSession&) = delete;

@@ -69,7 +69,8 @@ net::Status RunGdaxSell(const Services& services, Gdax& adapter, double multipli
                         const CatchUp& catchUp, const GdaxFeedTiming& timing) {
   auto credentials = AskCredentials(services);
   if (!credentials) return net::Fail(credentials.error());
-  auto opened = SellSession::Open(services, "GDAX", {}, level);
+  // A look back that only prints sends no notice: the Pushover keys are not asked for.
+  auto opened = SellSession::Open(services, "GDAX", {}, level, !catchUp.test);
   if (!opened) return net::Fail(opened.error());
   SellSession& session = **opened;
 

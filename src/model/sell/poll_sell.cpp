@@ -11,7 +11,9 @@ namespace model {
 
 net::Status RunPollingSell(const Services& services, PollPart& part, double multiplier,
                            const Markets& hold, std::int64_t level, const CatchUp& catchUp) {
-  auto opened = SellSession::Open(services, part.DisplayName(), part.CredentialNames(), level);
+  // A look back that only prints sends no notice: the Pushover keys are not asked for.
+  auto opened =
+      SellSession::Open(services, part.DisplayName(), part.CredentialNames(), level, !catchUp.test);
   if (!opened) return net::Fail(opened.error());
   SellSession& session = **opened;
   part.SetCredentials(session.TakeCredentials());

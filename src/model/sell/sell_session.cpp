@@ -19,14 +19,14 @@ SellSession::SellSession(const Services& services, std::unique_ptr<PushoverSessi
 
 net::Result<std::unique_ptr<SellSession>> SellSession::Open(
     const Services& services, std::string_view name,
-    const std::vector<std::string>& credentialNames, std::int64_t level) {
+    const std::vector<std::string>& credentialNames, std::int64_t level, bool notices) {
   std::vector<std::string> answers;
   for (const std::string& credential : credentialNames) {
     auto answer = services.prompt(credential);
     if (!answer) return net::Fail(answer.error());
     answers.push_back(std::move(*answer));
   }
-  auto pushover = PushoverSession::Ask(services);
+  auto pushover = notices ? PushoverSession::Ask(services) : PushoverSession::Without(services);
   if (!pushover) return net::Fail(pushover.error());
   std::unique_ptr<SellSession> session(
       new SellSession(services, std::move(*pushover), name, level));

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/sell/poll_report.h"
 #include "model/pushover_notifier.h"
 #include "model/pushover_session.h"
+#include "model/sell/poll_report.h"
 #include "model/services.h"
 #include "net/clock.h"
 #include "net/interrupt.h"
@@ -23,12 +23,13 @@ namespace model {
 
 class SellSession {
  public:
-  // Asks for `credentialNames` in order, then for the Pushover keys. Fails with the first prompt
-  // error or a failed check of the user key, before anything is printed. `name` heads the
-  // notice titles and the start line; `level` is the notification level.
+  // Asks for `credentialNames` in order, then, unless `notices` is false (a run that only
+  // prints), for the Pushover keys. Fails with the first prompt error or a failed check of the
+  // user key, before anything is printed. `name` heads the notice titles and the start line;
+  // `level` is the notification level.
   static net::Result<std::unique_ptr<SellSession>> Open(
       const Services& services, std::string_view name,
-      const std::vector<std::string>& credentialNames, std::int64_t level);
+      const std::vector<std::string>& credentialNames, std::int64_t level, bool notices = true);
 
   SellSession(const SellSession&) = delete;
   SellSession& operator=(const SellSession&) = delete;

@@ -325,6 +325,8 @@ TEST(GdaxCatchUpRun, ATestOnlyPrintsAndNeitherSellsNorFollowsTheFeed) {
                 ElementsAre(testing::EndsWith(": owed, would be answered by sell 0.5 at 6300")));
     EXPECT_THAT(t.Sells(), IsEmpty());
     EXPECT_THAT(t.rig.clock.Sleeps(), IsEmpty());
+    // Nothing is notified, so the Pushover keys are not asked for.
+    EXPECT_THAT(t.rig.asked, testing::Not(testing::Contains("Pushover Application Key")));
   }
 }
 

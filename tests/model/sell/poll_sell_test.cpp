@@ -141,6 +141,8 @@ TEST(PollSellCatchUp, AnswersTheFillsWithoutASellOnceAndTellsOfEach) {
 TEST(PollSellCatchUp, ATestOnlyPrintsWhatItFound) {
   CatchUpRig t;
   ASSERT_TRUE(t.Sell(2, {}, {std::chrono::hours(1), true}));
+  // Nothing is notified, so the Pushover keys are not asked for.
+  EXPECT_THAT(t.asked, ElementsAre("API key", "API secret"));
   EXPECT_THAT(t.exchange.sent, IsEmpty());
   const auto lines = t.Lines();
   ASSERT_EQ(lines.size(), 3u);
