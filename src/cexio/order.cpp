@@ -5,6 +5,7 @@
 
 #include "net/decode.h"
 #include "net/json_writer.h"
+#include "pricing/decimal.h"
 
 namespace cexio {
 
@@ -109,6 +110,13 @@ net::Result<std::string> EncodeOrder(const Order& order) {
   writer.Key("symbol2").String(order.Symbol2);
   writer.EndObject();
   return writer.Take();
+}
+
+double ExecutedAmount(const Order& order) {
+  if (order.Status == "c") return 0;
+  if (order.Status != "cd") return order.Amount;
+  if (!order.Remains || !(*order.Remains < order.Amount)) return 0;
+  return (pricing::Decimal(order.Amount) - pricing::Decimal(*order.Remains)).ToDouble();
 }
 
 std::optional<std::int64_t> TakenSeconds(const Order& order) {

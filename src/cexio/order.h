@@ -60,6 +60,11 @@ using Orders = net::OrderList<Order>;
 // optionally followed by a fraction of a second and a "Z" (UTC); nothing for other text.
 std::optional<std::int64_t> ArchiveSeconds(std::string_view text);
 
+// What a closed order of the archive executed: nothing when it was cancelled untouched ("c"),
+// its amount less what remained when it was cancelled after a part ("cd"; nothing when that is
+// not told), else all of it.
+double ExecutedAmount(const Order& order);
+
 // Whole seconds since 1970 of when CEX.IO took `order`, from its "time" in either form; nothing
 // when it is missing or unreadable.
 std::optional<std::int64_t> TakenSeconds(const Order& order);

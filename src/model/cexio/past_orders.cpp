@@ -1,29 +1,14 @@
 #include "model/cexio/past_orders.h"
 
 #include "model/cexio/adapter.h"
-#include "pricing/decimal.h"
 
 namespace model {
-
-namespace {
-
-// What a closed order executed: all of it when it was executed in full, its amount less what
-// remained when it was cancelled after a part; nothing when that is not told.
-double ExecutedOf(const cexio::Order& order) {
-  if (order.Status == "d") return order.Amount;
-  if (order.Status != "cd" || !order.Remains) return 0;
-  const pricing::Decimal executed =
-      pricing::Decimal(order.Amount) - pricing::Decimal(*order.Remains);
-  return executed.IsPositive() ? executed.ToDouble() : 0;
-}
-
-}  // namespace
 
 CatchUpHistory CexIoPastOrders(const cexio::Orders& open, const cexio::Orders& closed,
                                net::Clock::TimePoint since, const CexIoOrderTimes& times) {
   CatchUpHistory past;
   for (const cexio::Order& order : closed) {
-    const double executed = ExecutedOf(order);
+    const double executed = cexio::ExecutedAmount(order);
     if (!(executed > 0)) continue;
     const std::optional<net::Clock::TimePoint> traded = times.lastTrade(order);
     const std::string market = encodePair(order.Symbol1, order.Symbol2);

@@ -11,7 +11,6 @@
 #include "model/cexio/sell_part_current.h"
 #include "model/currency.h"
 #include "model/sell/poll_report.h"
-#include "pricing/decimal.h"
 
 namespace model {
 
@@ -20,17 +19,6 @@ namespace {
 // Whether the archive record is of an order that was executed, in full or in part.
 bool Executed(const cexio::Order& order) {
   return order.Status != "c";
-}
-
-// What was executed of a closed order: all of it when it was executed in full; of an order
-// cancelled after a part was executed, its amount less what remained, and nothing when the
-// remainder is not given.
-double ExecutedAmount(const cexio::Order& order) {
-  if (order.Status != "cd") return order.Amount;
-  if (!order.Remains) return 0;
-  const pricing::Decimal executed =
-      pricing::Decimal(order.Amount) - pricing::Decimal(*order.Remains);
-  return executed.IsPositive() ? executed.ToDouble() : 0;
 }
 
 }  // namespace
@@ -117,7 +105,7 @@ net::Result<std::vector<PolledFill>> CexIoSellPart::FetchFills() {
     if (order.Status == "cd" && !order.Remains) continue;
     // The archive lists whole closed orders, never their parts: the order's id is the fill's
     // identity, and what was executed of it was executed at its limit price.
-    const double executed = ExecutedAmount(order);
+    const double executed = cexio::ExecutedAmount(order);
     fills.push_back(PolledFill{order.Id, order.Id,
                                executed > 0 ? NewOrderSide(order.Type) : OrderSide::None,
                                encodePair(order.Symbol1, order.Symbol2), executed, order.Price,

@@ -11,7 +11,6 @@
 #include "model/cexio/archive_window.h"
 #include "model/cexio/past_orders.h"
 #include "model/currency.h"
-#include "pricing/decimal.h"
 
 namespace model {
 
@@ -24,17 +23,9 @@ constexpr std::int64_t kLookBackMs = 364LL * 24 * 60 * 60 * 1000;
 constexpr std::size_t kArchivePageSize = 1000;
 constexpr int kLookBackPages = 100;
 
-// What was executed of a closed order: its amount less what remained (all of it when FILLED,
-// nothing when cancelled untouched).
-double ExecutedAmount(const cexio::Order& order) {
-  const pricing::Decimal executed =
-      pricing::Decimal(order.Amount) - pricing::Decimal(order.Remains.value_or(order.Amount));
-  return executed.IsPositive() ? executed.ToDouble() : 0;
-}
-
 // Whether the closed order was executed, in full or in part.
 bool Executed(const cexio::Order& order) {
-  return order.Status == "d" || (order.Status == "cd" && ExecutedAmount(order) > 0);
+  return order.Status == "d" || (order.Status == "cd" && cexio::ExecutedAmount(order) > 0);
 }
 
 }  // namespace
@@ -115,9 +106,9 @@ net::Result<std::vector<PolledFill>> CexIoCurrentSellPart::FetchFills() {
   fills.reserve(archive.size());
   for (const cexio::Order& order : archive) {
     if (!Executed(order)) continue;
-    fills.push_back(PolledFill{order.Id, order.Id, NewOrderSide(order.Type),
-                               encodePair(order.Symbol1, order.Symbol2), ExecutedAmount(order),
-                               order.Price, cexio::EncodeOrder(order)});
+    fills.push_back(PolledFill{
+        order.Id, order.Id, NewOrderSide(order.Type), encodePair(order.Symbol1, order.Symbol2),
+        cexio::ExecutedAmount(order), order.Price, cexio::EncodeOrder(order)});
   }
   return fills;
 }

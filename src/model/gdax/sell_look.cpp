@@ -5,19 +5,10 @@
 #include <map>
 #include <utility>
 
+#include "model/gdax/sell_orders.h"
+
 namespace model {
 namespace {
-
-// The price the loop sells a buy order's fills from, as it does at the order's done message:
-// its limit price, or for a market order what its fills cost over what they bought; 0 when
-// nothing tells.
-double BuyPrice(const gdax::GdaxOrder& order) {
-  if (order.Price > 0) return order.Price;
-  if (order.ExecutedValue > 0 && order.FilledSize > 0) {
-    return order.ExecutedValue / order.FilledSize;
-  }
-  return 0;
-}
 
 bool Open(const gdax::GdaxOrder& order) {
   return order.Status != "done";
@@ -95,7 +86,7 @@ net::Result<GdaxHistory> ReadGdaxHistory(GdaxSellRest& rest, std::vector<std::st
         order = bought.emplace(buy.order, std::move(*fetched)).first;
       }
     }
-    buy.price = BuyPrice(order->second);
+    buy.price = GdaxBuyPrice(0, order->second).value_or(0);
     if (Open(order->second)) found.openBuys.insert(buy.order);
   }
   return found;

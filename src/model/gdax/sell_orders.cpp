@@ -34,9 +34,9 @@ double FilledOf(const gdax::GdaxOrder& bought, bool fromFeed, double remaining) 
   return bought.DoneReason == "filled" ? bought.Size : 0;
 }
 
-// The price the buy was made at: the done message's, the order's limit price, or for a market
-// order what its fills cost over what they bought; none when nothing tells.
-std::optional<double> PriceOf(double told, const gdax::GdaxOrder& bought) {
+}  // namespace
+
+std::optional<double> GdaxBuyPrice(double told, const gdax::GdaxOrder& bought) {
   if (told > 0) return told;
   if (bought.Price > 0) return bought.Price;
   if (bought.ExecutedValue > 0 && bought.FilledSize > 0) {
@@ -44,8 +44,6 @@ std::optional<double> PriceOf(double told, const gdax::GdaxOrder& bought) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 GdaxSellOrders::GdaxSellOrders(GdaxSellRest& rest, GdaxSellReport& report, net::Clock& clock,
                                double multiplier, Markets hold,
@@ -119,7 +117,7 @@ bool GdaxSellOrders::LookUpAndAnswer(Lookup& lookup) {
                 (bought->DoneReason.empty() ? "done" : bought->DoneReason) +
                 " while the feed was down");
   }
-  const std::optional<double> price = PriceOf(lookup.price, *bought);
+  const std::optional<double> price = GdaxBuyPrice(lookup.price, *bought);
   if (!price && amount > 0) {
     // Marked answered, so that it is told once and not again after the next look at the fills.
     report_.Error(net::Error{"GDAX buy order " + lookup.orderId + " of " + product +

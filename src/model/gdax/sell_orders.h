@@ -41,6 +41,11 @@
 
 namespace model {
 
+// The price a buy order's fills are sold from: `told` (a done message's) when above zero, else
+// the order's limit price, else for a market order what its fills cost over what they bought;
+// none when nothing tells.
+std::optional<double> GdaxBuyPrice(double told, const gdax::GdaxOrder& bought);
+
 class GdaxSellOrders {
  public:
   // `retryPeriod` is how long after a failure the first retry (of a lookup, a sell, a look at
