@@ -169,8 +169,10 @@ net::Result<CatchUpHistory> BitstampSellPart::FetchHistory(net::Clock::TimePoint
   for (const bitstamp::Order& order : *open) {
     if (order.Side() != "sell") continue;
     const std::string& pair = order.CurrencyPair.empty() ? order.Market : order.CurrencyPair;
+    // A sell whose time cannot be read counts as placed after every fill: left out, the fill it
+    // answers would be sold a second time.
     net::Clock::TimePoint placed{};
-    if (!bitstamp::ParseDateTime(order.DateTime, placed)) continue;
+    if (!bitstamp::ParseDateTime(order.DateTime, placed)) placed = net::Clock::TimePoint::max();
     // Today's lists say what the order was placed for; 2018's only what is left of it.
     pricing::Decimal amount(order.AmountAtCreate.value_or(order.Amount));
     const auto found = executed.find(order.Id);

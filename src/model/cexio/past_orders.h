@@ -21,8 +21,8 @@ struct CexIoOrderTimes {
 };
 
 // The buys of `closed` that last traded at or after `since`, and the sells of `open` and `closed`.
-// A sell without a time it was taken stands at its last trade, which is no earlier; an open one
-// without it is left out.
+// A sell without a time it was taken stands at its last trade, which is no earlier; one that
+// tells neither counts as placed after every fill.
 CatchUpHistory CexIoPastOrders(const cexio::Orders& open, const cexio::Orders& closed,
                                net::Clock::TimePoint since, const CexIoOrderTimes& times);
 

@@ -392,7 +392,9 @@ struct CatchUpCase {
   std::vector<Sent> sent;
 };
 
-void PrintTo(const CatchUpCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CatchUpCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BitstampCatchUp : public testing::TestWithParam<CatchUpCase> {};
 
@@ -476,6 +478,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](FakeBitstamp& b) { FilledBuy(b); },
                     {"btceur"},
                     {Sent{"btceur", "0.01", "7350"}}},
+        CatchUpCase{"ASellWhoseTimeCannotBeRead",
+                    [](FakeBitstamp& b) {
+                      FilledBuy(b);
+                      b.AddOpenOrder("btceur", 1, "7350.00", "0.50000000", "");
+                    },
+                    {},
+                    {}},
         CatchUpCase{"AFillBeforeTheWindow",
                     [](FakeBitstamp& b) { FilledBuy(b, "2016-01-01 00:00:00"); },
                     {},

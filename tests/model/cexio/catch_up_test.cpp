@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -16,6 +17,7 @@
 
 #include "cexio/endpoint.h"
 #include "model/cexio/adapter.h"
+#include "model/cexio/past_orders.h"
 #include "model/sell/sell_rig.h"
 #include "net/api_generation.h"
 #include "support/fake_cexio.h"
@@ -195,14 +197,13 @@ struct CatchUpCase {
   std::vector<Sent> sent;
 };
 
-void PrintTo(const CatchUpCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CatchUpCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const CatchUpCase kCases[] = {
     {"NoSell", {Buy(120, 60)}, {}, {Sent{"0.5", "7350"}}},
-    {"ASellAlreadyOpen",
-     {Buy(120, 60), {Entry::OpenSell, "0.50000000", "7350", 59, 0}},
-     {},
-     {}},
+    {"ASellAlreadyOpen", {Buy(120, 60), {Entry::OpenSell, "0.50000000", "7350", 59, 0}}, {}, {}},
     {"ASellAlreadyExecuted",
      {Buy(120, 60), {Entry::FilledSell, "0.50000000", "7350", 59, 30}},
      {},
@@ -254,13 +255,14 @@ TEST_P(CexIoCatchUp, AnswersTheFillsThatNoSellAnswers) {
   EXPECT_THAT(desk->Problems(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CexIoCatchUp,
-    testing::Combine(testing::Values(ApiGeneration::v2018, ApiGeneration::current),
-                     testing::ValuesIn(kCases)),
-    [](const auto& info) {
-      return Name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, CexIoCatchUp,
+                         testing::Combine(testing::Values(ApiGeneration::v2018,
+                                                          ApiGeneration::current),
+                                          testing::ValuesIn(kCases)),
+                         [](const auto& info) {
+                           return Name(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 class CexIoCatchUpRun : public testing::TestWithParam<ApiGeneration> {};
 
@@ -349,6 +351,39 @@ TEST(CexIoCatchUpRead, A2018PairThatMeetsTheRequestLimitIsAskedAgain) {
   EXPECT_THAT(look, ElementsAre("archived_orders/BTC/USD", "archived_orders/BTC/EUR",
                                 "archived_orders/BTC/EUR"));
   EXPECT_THAT(desk.cex.Problems(), IsEmpty());
+}
+
+// A sell that tells no time it was taken, nor a last trade, still answers the fill before it:
+// left out, the fill would be sold a second time.
+TEST(CexIoPastOrders, ASellWithoutATimeCountsAsPlacedAfterEveryFill) {
+  const net::Clock::TimePoint since{std::chrono::hours(24 * 365 * 50)};
+  cexio::Order buy;
+  buy.Id = "1";
+  buy.Type = "buy";
+  buy.Status = "d";
+  buy.Amount = 0.5;
+  buy.Price = 7000;
+  buy.Symbol1 = "BTC";
+  buy.Symbol2 = "EUR";
+  cexio::Order open = buy;
+  open.Id = "2";
+  open.Type = "sell";
+  open.Status.clear();
+  open.Price = 7350;
+  cexio::Order closed = open;
+  closed.Id = "3";
+  closed.Status = "d";
+  const auto never = [](const cexio::Order&) { return std::optional<net::Clock::TimePoint>(); };
+  const auto past = model::CexIoPastOrders(
+      {open}, {buy, closed}, since,
+      model::CexIoOrderTimes{never, [&](const cexio::Order& order) {
+                               return order.Id == "1" ? std::optional(since) : std::nullopt;
+                             }});
+  ASSERT_EQ(past.buys.size(), 1u);
+  ASSERT_EQ(past.sells.size(), 2u);
+  for (const model::PastSell& sell : past.sells) {
+    EXPECT_EQ(sell.placed, net::Clock::TimePoint::max()) << sell.id;
+  }
 }
 
 }  // namespace
